@@ -1,0 +1,21 @@
+# The two entry points of the README. Everything else is CMake.
+BUILD ?= build/release
+
+.PHONY: demo test build bench clean
+
+demo: build
+	$(BUILD)/tools/quarnscr/quarnscr examples/demo/demo.ss
+
+test:
+	scripts/test
+
+build:
+	scripts/bootstrap
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j$$(nproc)
+
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

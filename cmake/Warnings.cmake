@@ -1,0 +1,6 @@
+# Warning flags for the project's own targets (not for third-party code).
+add_library(quarn_warnings INTERFACE)
+target_compile_options(quarn_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+  $<$<BOOL:${QUARN_WERROR}>:-Werror>)
