@@ -154,7 +154,9 @@ extern "C" int32_t MakeFrameRate(int32_t rate) {
   } else if (rate > 0) {
     duration = 100000 / rate;
   }
-  if (duration != 0 && duration < 5) duration = 5;
+  // Any real rate lasts at least 50 microseconds; above 100000 frames per second the division
+  // would otherwise give 0, which callers read as "no rate given".
+  if (rate != 0 && duration < 5) duration = 5;
   // -2^31 names a duration one past the largest result; keep the longest one instead of wrapping
   // it into a negative (and then 5) duration.
   constexpr int64_t kLongest = std::numeric_limits<int32_t>::max();

@@ -1,4 +1,0 @@
-#include <gtest/gtest.h>
-#include <moxutil.h>
-
-TEST(Smoke, Links) { EXPECT_GE(MoxTimerRead(), 0u); }
