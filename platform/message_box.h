@@ -1,9 +1,18 @@
 #pragma once
-// Modal message boxes. With a display they are real dialogs; headless they are written to
-// standard error (the caption and a colon on one line, then the text with every CR LF turned
-// into LF, ending with a line feed) and answered from the scripted answers, else by the default
-// button.
+// Modal message boxes with the buttons, icons and default button of the Windows message box.
+//
+// Scripted answers (tests, and the programs' `--answer LIST` option) are taken first, one per
+// box in the order the boxes appear, whatever back end shows them. An answer the box does not
+// offer counts as its default button. When none is left, a box with a presenter (a real dialog,
+// installed by a windowed back end) asks the user; headless, it is written to standard error
+// (the caption and a colon on one line, then the text with every CR LF turned into LF, ending
+// with a line feed: one is added when the text does not end with one) and answered with its
+// default button.
+//
+// The answer list syntax: answers separated by commas, each one of ok, cancel, abort, retry,
+// ignore, yes, no (any letter case, blanks around them ignored), e.g. "yes,no,ok,cancel".
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,13 +26,36 @@ enum class MessageAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5,
 struct MessageBoxStyle {
   MessageButtons buttons = MessageButtons::Ok;
   MessageIcon icon = MessageIcon::None;
-  int defaultButton = 0;  // 0-based index into the buttons of the set
+  int defaultButton = 0;  // 0-based index into the buttons of the set; out of range: the first
 };
+
+// The buttons of a set, left to right.
+std::span<const MessageAnswer> ButtonsOf(MessageButtons buttons);
+MessageAnswer DefaultAnswer(const MessageBoxStyle& style);
+
+// The headless form of a box as written to standard error.
+std::string FormatMessageBox(std::string_view caption, std::string_view text);
 
 MessageAnswer ShowMessageBox(std::string_view caption, std::string_view text,
                              const MessageBoxStyle& style);
 
-// Answers taken, in order, by the next headless message boxes (then the default button again).
+// Answers taken, in order, by the next message boxes (then the default button again).
+// Replaces any answers not yet taken.
 void SetScriptedAnswers(std::vector<MessageAnswer> answers);
+// Parses an answer list (syntax above); on failure `error` names the bad item.
+bool ParseAnswerList(std::string_view list, std::vector<MessageAnswer>& answers,
+                     std::string& error);
+
+// A real dialog. Show() returns one of the box's buttons; it runs on the caller's thread.
+class MessageBoxPresenter {
+ public:
+  virtual ~MessageBoxPresenter() = default;
+  virtual MessageAnswer Show(std::string_view caption, std::string_view text,
+                             const MessageBoxStyle& style) = 0;
+};
+
+// Installs the presenter used while no scripted answer is left; nullptr returns to the
+// headless form. The presenter must stay alive until it is replaced.
+void SetMessageBoxPresenter(MessageBoxPresenter* presenter);
 
 }  // namespace platform
