@@ -89,8 +89,9 @@ extern "C" int GetSwitchStr(char* commandLine, int switchChar, char* destination
   std::size_t at = kNotFound;
   if (commandLine != nullptr) {
     at = FindSwitch(commandLine, [switchChar](const char* line, std::size_t s) {
-      const char next = line[s + 2];
-      return SwitchCharMatches(line[s + 1], switchChar) && next != '\0' && !IsBlank(next);
+      if (!SwitchCharMatches(line[s + 1], switchChar)) return false;
+      const char next = line[s + 2];  // only now known to lie inside the text
+      return next != '\0' && !IsBlank(next);
     });
   }
   if (at == kNotFound) {

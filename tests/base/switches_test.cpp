@@ -2,8 +2,10 @@
 #include <moxutil.h>
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "base/text.h"
@@ -208,6 +210,29 @@ TEST(RemoveMinusSwitches, TableOfLines) {
     Buffer line = Make(c.line);
     RemoveMinusSwitches(line.data());
     EXPECT_STREQ(line.data(), c.rest) << '"' << c.line << '"';
+  }
+}
+
+// A "/" at the very end leaves nothing to test after it; the sanitizer build sees any read past
+// these exactly sized buffers.
+TEST(SwitchParsers, NeverReadPastTheTerminator) {
+  for (const char* text : {"/", "a/", "/-", "/F", "/F-"}) {
+    const std::size_t size = std::strlen(text) + 1;
+    auto exact = [&] {
+      auto buffer = std::make_unique<char[]>(size);
+      std::memcpy(buffer.get(), text, size);
+      return buffer;
+    };
+    for (int switchChar : {'F', '-', '\0', '/'}) {
+      Buffer value{};
+      int32_t n = 0;
+      int32_t d = 0;
+      GetSwitch(exact().get(), switchChar);
+      GetSwitchNum(exact().get(), switchChar, 0);
+      GetSwitchStr(exact().get(), switchChar, value.data(), "");
+      GetSwitchFractional(exact().get(), switchChar, &n, &d, 1, 1);
+    }
+    RemoveMinusSwitches(exact().get());
   }
 }
 

@@ -85,7 +85,7 @@ void RunSwitches(const char* text, size_t length, int switchChar) {
   while (GetSwitchStr(line.get(), switchChar, value.get(), text)) {
     TerminatedLength(value.get());
     const size_t now = TerminatedLength(line.get());
-    Check(now + 3 <= before);
+    Check(now + 2 <= before);  // a bare value that starts with "/" is empty
     before = now;
   }
   TerminatedLength(value.get());  // the default copy
