@@ -26,6 +26,10 @@ extern "C" {
 #define MOX_PATH_SIZE 256
 
 /* ---- Text helpers ------------------------------------------------------------------ */
+/* Destinations whose size is not passed (the tokens of GetAndRemoveFirst and
+ * GetAndRemoveFirstQuoted, the value of GetSwitchStr, the name of GetTempName) receive at most
+ * MOX_PATH_SIZE - 1 characters plus the terminator; longer values are cut. AddBackslash appends
+ * only when the result still fits MOX_PATH_SIZE bytes. */
 MOXAPI void Trim(char* text);
 MOXAPI void TrimAscii(char* text);
 MOXAPI void TrimL(char* text);
