@@ -126,6 +126,14 @@ std::array<uint32_t, 4> TreeWriters::Sizes() const {
 
 namespace {
 
+// Appends by resize and copy (the range form of insert trips a false warning in GCC 12).
+void Append(std::vector<uint8_t>& out, const void* data, size_t size) {
+  if (size == 0) return;
+  const size_t at = out.size();
+  out.resize(at + size);
+  std::memcpy(out.data() + at, data, size);
+}
+
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -147,16 +155,16 @@ std::vector<uint8_t> BuildFile(const FileSpec& spec) {
       type |= 1;
       const size_t length = (frame.palette->size() + 1 + 3) / 4 * 4;
       record.push_back(static_cast<uint8_t>(length / 4));
-      record.insert(record.end(), frame.palette->begin(), frame.palette->end());
+      Append(record, frame.palette->data(), frame.palette->size());
       record.resize(length, 0);
     }
     for (int k = 0; k < 7; ++k) {
       if (!frame.audio[static_cast<size_t>(k)]) continue;
       type = static_cast<uint8_t>(type | 2u << k);
       const auto& chunk = *frame.audio[static_cast<size_t>(k)];
-      record.insert(record.end(), chunk.begin(), chunk.end());
+      Append(record, chunk.data(), chunk.size());
     }
-    record.insert(record.end(), frame.video.begin(), frame.video.end());
+    Append(record, frame.video.data(), frame.video.size());
     record.resize((record.size() + 3) / 4 * 4, 0);
     if (record.empty()) record.resize(4, 0);
     records.push_back(std::move(record));
@@ -164,7 +172,7 @@ std::vector<uint8_t> BuildFile(const FileSpec& spec) {
   }
 
   std::vector<uint8_t> out;
-  out.insert(out.end(), spec.signature.begin(), spec.signature.begin() + 4);
+  Append(out, (spec.signature + "    ").data(), 4);
   PutU32(out, spec.width);
   PutU32(out, spec.height);
   PutU32(out, frameCount);
@@ -178,9 +186,9 @@ std::vector<uint8_t> BuildFile(const FileSpec& spec) {
   for (size_t i = 0; i < records.size(); ++i) {
     PutU32(out, static_cast<uint32_t>(records[i].size()) | spec.frames[i].sizeFlags);
   }
-  out.insert(out.end(), types.begin(), types.end());
-  out.insert(out.end(), trees.begin(), trees.end());
-  for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
+  Append(out, types.data(), types.size());
+  Append(out, trees.data(), trees.size());
+  for (const auto& r : records) Append(out, r.data(), r.size());
   return out;
 }
 

@@ -1,0 +1,441 @@
+// Opening, stepping, seeking, reading through the ring, pacing and rectangles.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/clock.h"
+#include "quarn/palette.h"
+#include "quarn/quarn.h"
+#include "quarn/quarn_helpers.h"
+
+namespace {
+
+using quarn::testing::BuildFile;
+using quarn::testing::FileSpec;
+using quarn::testing::FrameRecord;
+using quarn::testing::TreeWriters;
+using quarn::testing::TypeValue;
+
+struct AnimDeleter {
+  void operator()(QuarnAnim* a) const { QuarnClose(a); }
+};
+using AnimPtr = std::unique_ptr<QuarnAnim, AnimDeleter>;
+
+// Trees for 16x16 pictures (16 blocks) painted in one solid colour per frame.
+TreeWriters SolidTrees() {
+  std::vector<uint16_t> types;
+  for (unsigned c = 0; c < 64; ++c) types.push_back(TypeValue(3, 15, c));
+  return quarn::testing::SimpleTrees(types);
+}
+
+// Frame i is painted in colour i + 1 and, for the listed frames, sets entry i + 1 to grey i.
+FileSpec SolidSpec(uint32_t frames, bool ring, std::vector<uint32_t> paletteFrames = {0}) {
+  FileSpec spec;
+  spec.trees = SolidTrees();
+  spec.ring = ring;
+  for (uint32_t i = 0; i < frames + (ring ? 1 : 0); ++i) {
+    FrameRecord f;
+    const uint8_t colour = static_cast<uint8_t>(ring && i == frames ? 1 : i + 1);
+    f.video = quarn::testing::SolidFrame(spec.trees, 16, colour);
+    if (std::find(paletteFrames.begin(), paletteFrames.end(), i) != paletteFrames.end()) {
+      std::vector<uint8_t> cmds;
+      if (i + 1 > 0) cmds.push_back(static_cast<uint8_t>(0x80 | i));  // keep entries 0..i
+      cmds.push_back(static_cast<uint8_t>(i & 63));
+      cmds.push_back(static_cast<uint8_t>(i & 63));
+      cmds.push_back(static_cast<uint8_t>(i & 63));
+      cmds.push_back(0xFF);
+      cmds.push_back(0xFF);
+      f.palette = cmds;
+    }
+    spec.frames.push_back(f);
+  }
+  return spec;
+}
+
+struct Player {
+  AnimPtr anim;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(256, 0);
+  explicit Player(QuarnAnim* a) : anim(a) {
+    if (a) QuarnSetTarget(a, 0, 0, 16, 16, pixels.data(), 0);
+  }
+  uint8_t Decode() {
+    QuarnDecodeFrame(anim.get());
+    return pixels[0];
+  }
+};
+
+TEST(Open, StepsThroughTheRingFrameAndWraps) {
+  const auto file = BuildFile(SolidSpec(10, true));
+  Player p(QuarnOpenImage(file, 0, kQuarnAutomaticRing));
+  ASSERT_TRUE(p.anim);
+  std::vector<uint32_t> indices;
+  std::vector<uint8_t> colours;
+  for (int i = 0; i < 14; ++i) {
+    indices.push_back(p.anim->frameNumber);
+    colours.push_back(p.Decode());
+    QuarnAdvance(p.anim.get());
+  }
+  EXPECT_EQ(indices, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, 3}));
+  EXPECT_EQ(colours, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, 3, 4}));
+}
+
+TEST(Open, WithoutRingFrameWrapsToZeroFromBlack) {
+  const auto file = BuildFile(SolidSpec(3, false, {0}));
+  Player p(QuarnOpenImage(file, 0, kQuarnAutomaticRing));
+  ASSERT_TRUE(p.anim);
+  EXPECT_EQ(p.anim->paletteChanged, 1u);
+  p.Decode();
+  for (int i = 0; i < 3; ++i) QuarnAdvance(p.anim.get());
+  EXPECT_EQ(p.anim->frameNumber, 0u);
+  // Rebuilt from black by frame 0's chunk, and not reported again: frame 0 was the last one.
+  EXPECT_EQ(p.anim->palette[3], 0);
+  EXPECT_EQ(p.anim->palette[200], 0);
+  EXPECT_EQ(p.anim->paletteChanged, 0u);
+}
+
+TEST(Open, SeekAndThePaletteReportRule) {
+  const auto file = BuildFile(SolidSpec(5, false, {0, 2}));
+  Player p(QuarnOpenImage(file, 0, kQuarnAutomaticRing));
+  ASSERT_TRUE(p.anim);
+  QuarnSeek(p.anim.get(), 3);  // index 2
+  EXPECT_EQ(p.anim->frameNumber, 2u);
+  EXPECT_EQ(p.anim->paletteChanged, 1u);
+  EXPECT_EQ(p.Decode(), 3);
+  EXPECT_EQ(p.anim->palette[3 * 3], quarn::Expand6(2));
+  QuarnSeek(p.anim.get(), 3);  // the current index: nothing changes
+  EXPECT_EQ(p.anim->paletteChanged, 1u);
+  QuarnSeek(p.anim.get(), 2);
+  EXPECT_EQ(p.anim->paletteChanged, 0u);
+  QuarnSeek(p.anim.get(), 3);  // back to the frame whose change was reported
+  EXPECT_EQ(p.anim->paletteChanged, 0u);
+  QuarnSeek(p.anim.get(), 0);
+  EXPECT_EQ(p.anim->frameNumber, 0u);
+  QuarnSeek(p.anim.get(), 1);
+  EXPECT_EQ(p.anim->frameNumber, 0u);
+}
+
+// Frames of chosen stored lengths (video padded with zeros, which nothing reads).
+FileSpec SizedSpec(const std::vector<uint32_t>& lengths, int32_t frameRate = 100) {
+  FileSpec spec = SolidSpec(static_cast<uint32_t>(lengths.size()), false, {});
+  spec.frameRate = frameRate;
+  for (size_t i = 0; i < lengths.size(); ++i) spec.frames[i].video.resize(lengths[i], 0);
+  return spec;
+}
+
+TEST(Open, StatisticsAndHoldEverythingDecision) {
+  // 10 fps: runs of 10 frames starting at entries 1 .. N - 11.
+  std::vector<uint32_t> lengths(30, 400);
+  lengths[0] = 4000;   // never inside a run that counts
+  lengths[15] = 2000;  // first reached by the run starting at entry 6
+  auto spec = SizedSpec(lengths);
+  spec.frames[10].sizeFlags = 3;  // flag bits count in the statistics
+  const auto file = BuildFile(spec);
+  Player p(QuarnOpenImage(file, 0, kQuarnAutomaticRing));
+  ASSERT_TRUE(p.anim);
+  EXPECT_EQ(p.anim->largestFrame, 4000u);
+  EXPECT_EQ(p.anim->peakRate, 9u * 400 + 2000 + 3);
+  EXPECT_EQ(p.anim->peakFrame, 1u + 6);  // the run of entries 6..15
+}
+
+TEST(Open, FewerFramesThanOneSecondSumEverything) {
+  const auto file = BuildFile(SizedSpec({100, 200, 300}));
+  Player p(QuarnOpenImage(file, 0, kQuarnAutomaticRing));
+  ASSERT_TRUE(p.anim);
+  EXPECT_EQ(p.anim->peakRate, 600u);
+  EXPECT_EQ(p.anim->peakFrame, 1u);
+}
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("quarn_test_" + std::to_string(getpid()) + "_" + name)).string();
+}
+
+TEST(Open, RingOrMemoryByTotalSize) {
+  // 30 frames of 400 bytes = 12000: automatic ring 12288 >= 9600 holds everything.
+  const std::string path = TempPath("small.qrn");
+  quarn::testing::WriteFile(path, BuildFile(SizedSpec(std::vector<uint32_t>(30, 400))));
+  {
+    Player p(QuarnOpen(path.c_str(), 0, kQuarnAutomaticRing));
+    ASSERT_TRUE(p.anim);
+    EXPECT_EQ(p.anim->frameSize, 0u);
+    EXPECT_TRUE(p.anim->openFlags & kQuarnOpenHoldAll);
+  }
+  {
+    Player p(QuarnOpen(path.c_str(), 0, 0));  // 8192-byte ring < 9600
+    ASSERT_TRUE(p.anim);
+    EXPECT_EQ(p.anim->frameSize, 400u);
+    EXPECT_FALSE(p.anim->openFlags & kQuarnOpenHoldAll);
+  }
+  std::filesystem::remove(path);
+}
+
+// Frames of varied sizes and colours read through a small ring, with read-ahead between them,
+// give the same pictures as the whole file held in memory.
+TEST(Ring, ReadsMatchMemoryAcrossWrapsAndSeeks) {
+  std::mt19937 rng(7);
+  std::vector<uint32_t> lengths;
+  for (int i = 0; i < 60; ++i) lengths.push_back(4 * (1 + rng() % 3000));
+  auto spec = SizedSpec(lengths);
+  spec.ring = true;
+  spec.frames.push_back(spec.frames[0]);
+  spec.frames.back().video.resize(40, 0);
+  const auto bytes = BuildFile(spec);
+  const std::string path = TempPath("ring.qrn");
+  // Put the animation at an odd offset inside a larger file, opened as a descriptor.
+  std::vector<uint8_t> padded(1234 + bytes.size(), 0xAB);
+  std::memcpy(padded.data() + 1234, bytes.data(), bytes.size());
+  quarn::testing::WriteFile(path, padded);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 1234, SEEK_SET), 1234);
+
+  Player mem(QuarnOpenImage(bytes, 0, 0));
+  Player disc(QuarnOpen(reinterpret_cast<const void*>(static_cast<intptr_t>(fd)), kQuarnOpenHandle, 8192));
+  ASSERT_TRUE(mem.anim && disc.anim);
+  EXPECT_FALSE(disc.anim->openFlags & kQuarnOpenHoldAll);
+  for (int step = 0; step < 150; ++step) {
+    if (step % 37 == 20) {
+      const uint32_t target = 1 + rng() % 61;
+      QuarnSeek(mem.anim.get(), target);
+      QuarnSeek(disc.anim.get(), target);
+    }
+    ASSERT_EQ(disc.anim->frameNumber, mem.anim->frameNumber);
+    ASSERT_EQ(disc.Decode(), mem.Decode()) << "step " << step;
+    ASSERT_EQ(disc.anim->chunkBytes, mem.anim->chunkBytes);
+    for (unsigned k = rng() % 4; k > 0; --k) QuarnShouldWait(disc.anim.get());
+    QuarnAdvance(mem.anim.get());
+    QuarnAdvance(disc.anim.get());
+  }
+  EXPECT_EQ(disc.anim->readError, 0u);
+  disc.anim.reset();
+  // The caller's descriptor stays open.
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR) >= 0, true);
+  ::close(fd);
+  std::filesystem::remove(path);
+}
+
+TEST(Ring, TruncatedFileSetsStickyReadError) {
+  auto bytes = BuildFile(SizedSpec(std::vector<uint32_t>(20, 4000)));
+  bytes.resize(bytes.size() - 6000);
+  const std::string path = TempPath("cut.qrn");
+  quarn::testing::WriteFile(path, bytes);
+  Player p(QuarnOpen(path.c_str(), 0, 8192));
+  ASSERT_TRUE(p.anim);
+  for (int i = 0; i < 19 && !p.anim->readError; ++i) QuarnAdvance(p.anim.get());
+  EXPECT_EQ(p.anim->readError, 1u);
+  const uint32_t index = p.anim->frameNumber;
+  EXPECT_EQ(QuarnDecodeFrame(p.anim.get()), 0u);
+  QuarnSeek(p.anim.get(), 1);  // ignored
+  QuarnAdvance(p.anim.get());  // only counts
+  EXPECT_EQ(p.anim->frameNumber, index + 1);
+  std::filesystem::remove(path);
+}
+
+TEST(Open, SourcesAndFailures) {
+  const auto bytes = BuildFile(SolidSpec(2, false));
+  const std::string path = TempPath("src.qrn");
+  quarn::testing::WriteFile(path, bytes);
+  EXPECT_EQ(QuarnOpen("/nonexistent/x.qrn", 0, 0), nullptr);
+  EXPECT_EQ(QuarnOpen(reinterpret_cast<const void*>(intptr_t{-1}), kQuarnOpenHandle, 0), nullptr);
+  {  // the caller's record, with the name in its first field
+    QuarnAnim record{};
+    const char* name = path.c_str();
+    std::memcpy(&record, &name, sizeof name);
+    QuarnAnim* a = QuarnOpen(&record, kQuarnOpenCallerRecord, kQuarnAutomaticRing);
+    ASSERT_EQ(a, &record);
+    EXPECT_EQ(a->width, 16u);
+    QuarnClose(a);
+    EXPECT_EQ(record.state, nullptr);
+  }
+  {  // pointer-only memory image
+    Player p(QuarnOpen(bytes.data(), kQuarnOpenMemory, 0));
+    ASSERT_TRUE(p.anim);
+    EXPECT_EQ(p.Decode(), 1);
+  }
+  std::filesystem::remove(path);
+
+  struct Bad {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const std::vector<Bad> cases = {
+      {"signature", [](auto& b) { b[3] = '3'; }},
+      {"width", [](auto& b) { b[6] = 0x01; }},  // 65552 pixels wide
+      {"huge frame count", [](auto& b) { b[15] = 0x10; }},
+      {"trees larger than the file", [](auto& b) { b[55] = 0x01; }},
+      {"tree size too small", [](auto& b) { std::memset(b.data() + 68, 0, 4); }},
+      {"frame longer than the file", [](auto& b) { b[104 + 3] = 0x10; }},
+      {"cut inside the header", [](auto& b) { b.resize(50); }},
+  };
+  for (const Bad& c : cases) {
+    auto damaged = bytes;
+    c.damage(damaged);
+    EXPECT_EQ(QuarnOpenImage(damaged, 0, 0), nullptr) << c.what;
+  }
+}
+
+TEST(Open, DisplayFlagsDoubleTheHeight) {
+  const auto bytes = BuildFile(SolidSpec(1, false));
+  struct Case {
+    uint32_t flags;
+    uint32_t fileFlags;
+    uint32_t openBits;
+  };
+  for (const Case& c : {Case{kQuarnOpenInterlaced, 2, kQuarnOpenInterlaced}, Case{kQuarnOpenDoubled, 4, kQuarnOpenDoubled},
+                        Case{kQuarnOpenAsStored, 0, 0}}) {
+    AnimPtr a(QuarnOpenImage(bytes, c.flags, 0));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->fileFlags, c.fileFlags);
+    EXPECT_EQ(a->openFlags & kQuarnOpenAsStored, c.openBits);
+    EXPECT_EQ(a->height, c.openBits ? 32u : 16u);
+  }
+}
+
+TEST(Target, InterlacedDoubledAndBottomUpLayouts) {
+  const auto bytes = BuildFile(SolidSpec(1, false));
+  {  // interlaced: every second row
+    AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenInterlaced, 0));
+    std::vector<uint8_t> px(16 * 32, 0);
+    QuarnSetTarget(a.get(), 0, 0, 16, 32, px.data(), 0);
+    QuarnDecodeFrame(a.get());
+    EXPECT_EQ(px[0], 1);
+    EXPECT_EQ(px[16], 0);
+    EXPECT_EQ(px[30 * 16], 1);
+    EXPECT_EQ(px[31 * 16], 0);
+  }
+  {  // doubled, bottom-up, 16-bit 5-6-5 at (2, 1) in a 24 x 40 buffer
+    AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenDoubled, 0));
+    std::vector<uint16_t> px(24 * 40, 0);
+    QuarnSetTarget(a.get(), 2, 1, 48, 40, px.data(), kQuarnTarget565 | kQuarnTargetBottomUp);
+    QuarnDecodeFrame(a.get());
+    // Entry 1 of frame 0's palette is grey 0: black. Rows 38 down to 7 are the picture.
+    const uint16_t black = 0;
+    EXPECT_EQ(px[38 * 24 + 2], black);
+    EXPECT_EQ(px[39 * 24 + 2], 0);
+    EXPECT_EQ(px[7 * 24 + 17], black);
+  }
+  {  // a picture wider than the buffer gets no target and draws nothing
+    AnimPtr a(QuarnOpenImage(bytes, 0, 0));
+    std::vector<uint8_t> px(12 * 16, 0);
+    QuarnSetTarget(a.get(), 0, 0, 12, 16, px.data(), 0);
+    QuarnDecodeFrame(a.get());
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(QuarnNextRect(a.get(), 1), 0u);
+  }
+}
+
+TEST(Pacing, ClockPathKeepsScheduleWhenSlightlyLate) {
+  platform::UseVirtualClock(true);
+  auto spec = SolidSpec(5, false);
+  spec.frameRate = -6667;
+  const auto bytes = BuildFile(spec);
+  AnimPtr a(QuarnOpenImage(bytes, 0, 0));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(QuarnShouldWait(a.get()), 1u);  // schedules: due in 66.67 ms
+  platform::AdvanceVirtualClock(66);
+  EXPECT_EQ(QuarnShouldWait(a.get()), 1u);
+  platform::AdvanceVirtualClock(1);
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);  // on time: next due now + D
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);  // frame already due
+  QuarnAdvance(a.get());
+  platform::AdvanceVirtualClock(66);
+  EXPECT_EQ(QuarnShouldWait(a.get()), 1u);
+  platform::AdvanceVirtualClock(1);
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);
+  QuarnAdvance(a.get());
+  // 1.5 frames late: the old schedule is kept, so the next frame is already due too.
+  platform::AdvanceVirtualClock(67 + 100);
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);
+  QuarnAdvance(a.get());
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);
+  QuarnAdvance(a.get());
+  platform::AdvanceVirtualClock(66);  // now back on a schedule of now + D
+  EXPECT_EQ(QuarnShouldWait(a.get()), 1u);
+  platform::UseVirtualClock(false);
+}
+
+TEST(Pacing, NoDurationNeverWaitsAndSoundSwitchWithoutTracks) {
+  auto spec = SolidSpec(2, false);
+  spec.frameRate = 0;
+  spec.trackFormat[0] = 22050 | (1u << 30);
+  const auto bytes = BuildFile(spec);
+  AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenTrack0, 0));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->openFlags & 0xFE000u, 0u);  // the track could not open: no sound output yet
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);
+  EXPECT_EQ(QuarnSoundSwitch(a.get(), 0), 1u);
+  EXPECT_EQ(QuarnSoundSwitch(a.get(), 1), 1u);
+  EXPECT_EQ(QuarnShouldWait(nullptr), 0u);
+  EXPECT_EQ(QuarnNextRect(nullptr, 0), 0u);
+}
+
+// A 256 x 32 picture (64 x 8 blocks): groups of 16 blocks are 64 pixels wide.
+struct RectCase {
+  std::vector<uint16_t> types;  // the frame's runs
+  uint32_t left = 0;
+  uint32_t mode = 0;
+  std::vector<std::array<int32_t, 4>> expect;
+};
+
+TEST(Rects, ModesAlignmentAndQueue) {
+  std::vector<RectCase> cases = {
+      // One changed block in group 0 of row 0: a 64 x 4 band.
+      {{TypeValue(3, 0, 5), TypeValue(2, 63)}, 0, 0, {{0, 0, 64, 4}}},
+      // Block rows 0 and 2 changed (whole rows): mode 0 keeps them apart, mode 1 merges.
+      {{TypeValue(3, 58, 1), TypeValue(3, 4, 1), TypeValue(2, 58), TypeValue(2, 4), TypeValue(3, 58, 1), TypeValue(3, 4, 1), TypeValue(2, 63)}, 0, 0,
+       {{0, 0, 256, 4}, {0, 8, 256, 4}}},
+      {{TypeValue(3, 58, 1), TypeValue(3, 4, 1), TypeValue(2, 58), TypeValue(2, 4), TypeValue(3, 58, 1), TypeValue(3, 4, 1), TypeValue(2, 63)}, 0, 1,
+       {{0, 0, 256, 12}}},
+      // Group 1 only, with the target at x = 3: left edge 67 moves to 64.
+      {{TypeValue(2, 15), TypeValue(3, 0, 5), TypeValue(2, 63)}, 3, 0, {{64, 0, 72, 4}}},
+  };
+  for (const RectCase& c : cases) {
+    FileSpec spec;
+    spec.width = 256;
+    spec.height = 32;
+    std::vector<uint16_t> types = c.types;
+    spec.trees = quarn::testing::SimpleTrees(types);
+    quarn::testing::BitWriter s;
+    for (uint16_t t : c.types) spec.trees.type.Encode(s, t);
+    FrameRecord f;
+    f.video = s.Bytes();
+    spec.frames.push_back(f);
+    const auto bytes = BuildFile(spec);
+    AnimPtr a(QuarnOpenImage(bytes, 0, 0));
+    ASSERT_TRUE(a);
+    std::vector<uint8_t> px(300 * 32, 0);
+    QuarnSetTarget(a.get(), c.left, 0, 300, 32, px.data(), 0);
+    EXPECT_EQ(QuarnNextRect(a.get(), 2), 0u);
+    QuarnDecodeFrame(a.get());
+    EXPECT_EQ(QuarnNextRect(a.get(), 2), 0u);  // not computed yet
+    std::vector<std::array<int32_t, 4>> got;
+    while (QuarnNextRect(a.get(), c.mode)) got.push_back({a->rectX, a->rectY, a->rectW, a->rectH});
+    EXPECT_EQ(got, c.expect);
+  }
+}
+
+TEST(Rects, PaletteOnlyChangeGivesOneEmptyRectangle) {
+  FileSpec spec;
+  spec.trees = quarn::testing::SimpleTrees({TypeValue(2, 15)});
+  FrameRecord f;
+  f.palette = std::vector<uint8_t>{0x3F, 0x3F, 0x3F, 0xFF, 0xFF};
+  spec.frames.push_back(f);
+  const auto bytes = BuildFile(spec);
+  AnimPtr a(QuarnOpenImage(bytes, 0, 0));
+  std::vector<uint8_t> px(256, 0);
+  QuarnSetTarget(a.get(), 0, 0, 16, 16, px.data(), 0);
+  QuarnDecodeFrame(a.get());
+  ASSERT_EQ(QuarnNextRect(a.get(), 0), 1u);
+  EXPECT_EQ(a->rectW, 0);
+  EXPECT_EQ(QuarnNextRect(a.get(), 0), 0u);
+}
+
+}  // namespace
