@@ -1,0 +1,66 @@
+#pragma once
+// A private temporary directory per test, with helpers to put bytes into files and read them
+// back without going through the file layer under test.
+
+#include <gtest/gtest.h>
+#include <moxutil.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace moxfile_test {
+
+using Bytes = std::vector<uint8_t>;
+
+class MoxFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("moxfile-" + std::string(info->name()) + "-" + std::to_string(seed()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string WriteFile(const std::string& name, const Bytes& bytes) const {
+    const std::string path = PathOf(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  static Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  static Bytes RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (auto& byte : bytes) byte = static_cast<uint8_t>(random());
+    return bytes;
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Closes the record at the end of a scope.
+struct FileCloser {
+  void operator()(MoxFile* file) const { MoxFileClose(file); }
+};
+using FilePtr = std::unique_ptr<MoxFile, FileCloser>;
+
+}  // namespace moxfile_test
