@@ -1,0 +1,41 @@
+#include "player/script_text.h"
+
+#include <charconv>
+
+namespace player {
+
+bool IsScriptNumber(std::string_view text) {
+  if (!text.empty() && IsScriptBlank(text.front())) text.remove_prefix(1);
+  if (text.empty()) return false;
+  if (text.front() == '-') text.remove_prefix(1);
+  for (char c : text) {
+    if (!IsAsciiDigit(c)) return false;
+  }
+  return true;
+}
+
+int32_t ScriptAtoi(std::string_view text) {
+  size_t i = 0;
+  auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (i < text.size() && isSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  uint32_t value = 0;
+  while (i < text.size() && IsAsciiDigit(text[i])) {
+    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    ++i;
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+std::string FormatInt(int32_t value) {
+  char buffer[16];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace player
