@@ -1,33 +1,21 @@
 #pragma once
 // The 64 file slots a run shares: scripts being loaded, the debug file and the files scripts
-// open. Shut-down closes whatever is left in them.
+// open. Each holds one buffered MoxFile record; shut-down closes whatever is left in them.
+
+#include <moxutil.h>
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace player {
 
-// One file of a slot, written through a buffer.
-class SlotFile {
- public:
-  // Creates (replacing) `name` for writing; null when it cannot be created.
-  static std::unique_ptr<SlotFile> Create(std::string_view name, size_t bufferSize);
-  ~SlotFile();
-  SlotFile(const SlotFile&) = delete;
-  SlotFile& operator=(const SlotFile&) = delete;
-
-  void Write(std::string_view text);
-  // Hands the pending bytes to the system; `toDisk` also asks for them to reach the disk.
-  void Flush(bool toDisk);
-
- private:
-  explicit SlotFile(std::FILE* file) : file_(file) {}
-  std::FILE* file_;
+struct MoxFileCloser {
+  void operator()(MoxFile* file) const { MoxFileClose(file); }  // writes what is pending
 };
+using MoxFilePtr = std::unique_ptr<MoxFile, MoxFileCloser>;
 
 class FileSlots {
  public:
@@ -35,17 +23,20 @@ class FileSlots {
 
   // The first free slot, or -1.
   int FirstFree() const;
-  SlotFile* Get(int slot) const;
-  void Put(int slot, std::unique_ptr<SlotFile> file);
+  MoxFile* Get(int slot) const;
+  void Put(int slot, MoxFilePtr file);
   // Writes what is pending and closes; an empty slot is left alone.
   void Close(int slot);
   void CloseAll();
 
  private:
-  std::array<std::unique_ptr<SlotFile>, kCount> slots_;
+  std::array<MoxFilePtr, kCount> slots_;
 };
 
-// Reads a whole script file (through the path layer). False when it cannot be opened.
-bool ReadScriptFile(std::string_view name, std::string& contents);
+constexpr uint32_t kScriptBufferSize = 3072;
+
+// Reads a whole script file through a free slot, which is free again afterwards. False when
+// no slot is free or the file cannot be opened.
+bool ReadScriptFile(FileSlots& slots, std::string_view name, std::string& contents);
 
 }  // namespace player

@@ -47,7 +47,7 @@ Interpreter::~Interpreter() = default;
 bool Interpreter::RunScript(std::string& name, std::optional<std::string_view> startLabel) {
   AppendDefaultExtension(name);
   std::string contents;
-  if (files_.FirstFree() < 0 || !ReadScriptFile(name, contents)) return false;
+  if (!ReadScriptFile(files_, name, contents)) return false;
   // Each running script keeps its end on the return stack; a nested run that finds no room
   // stops here, naming the command that asked for it.
   if (returnDepth_ >= kReturnStackSize) {
@@ -354,11 +354,13 @@ void Interpreter::ReportScriptError(std::string_view message, std::string_view d
 // ---- debug trace --------------------------------------------------------------------------
 
 void Interpreter::Trace(std::string_view text) {
-  if (SlotFile* file = files_.Get(debugSlot_)) file->Write(text);
+  if (MoxFile* file = files_.Get(debugSlot_)) {
+    MoxFilePut(file, text.data(), static_cast<uint32_t>(text.size()));
+  }
 }
 
 void Interpreter::FlushTrace(bool toDisk) {
-  if (SlotFile* file = files_.Get(debugSlot_)) file->Flush(toDisk);
+  if (MoxFile* file = files_.Get(debugSlot_)) MoxFileFlush(file, toDisk ? 1 : 0);
 }
 
 void Interpreter::TraceLineStart(bool fromLineBuffer) {
@@ -377,7 +379,8 @@ void Interpreter::OpenDebugFile(std::string_view name) {
   if (name.empty()) return;
   int slot = files_.FirstFree();
   if (slot < 0) return;
-  auto file = SlotFile::Create(name, kDebugBufferSize);
+  std::string terminated(name);
+  MoxFilePtr file(MoxFileCreate(kDebugBufferSize, terminated.c_str()));
   if (!file) return;
   files_.Put(slot, std::move(file));
   debugSlot_ = slot;
