@@ -1,6 +1,38 @@
+// mox: command-line tools over the Quarn library. The first argument names the subcommand.
 #include <cstdio>
+#include <string_view>
 
-int main() {
-  std::puts("mox: no subcommands yet");
-  return 0;
+#include "tools/mox/commands.h"
+
+namespace {
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  int (*run)(const mox::Arguments&);
+};
+
+constexpr Command kCommands[] = {
+    {"info", "info FILE                  header fields and statistics of a Quarn file", mox::InfoCommand},
+    {"frames", "frames FILE OUTDIR [--png]  every decoded frame as indices and palette", mox::FramesCommand},
+};
+
+int Usage(FILE* out) {
+  std::fputs("usage: mox COMMAND [ARGUMENTS]\ncommands:\n", out);
+  for (const Command& c : kCommands) std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+  return out == stdout ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage(stderr);
+  const std::string_view name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") return Usage(stdout);
+  mox::Arguments args(argv + 2, argv + argc);
+  for (const Command& c : kCommands) {
+    if (c.name == name) return c.run(args);
+  }
+  std::fprintf(stderr, "mox: unknown command '%s'\n", argv[1]);
+  return Usage(stderr);
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The mox subcommands. Each takes the arguments after its name and returns the exit status.
+
+#include <string_view>
+#include <vector>
+
+namespace mox {
+
+using Arguments = std::vector<std::string_view>;
+
+int InfoCommand(const Arguments& args);
+int FramesCommand(const Arguments& args);
+
+}  // namespace mox

@@ -1,0 +1,46 @@
+// mox info FILE: the header fields, frame count, ring flag, track formats and statistics.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "quarn/quarn.h"
+#include "tools/mox/commands.h"
+
+namespace mox {
+
+int InfoCommand(const Arguments& args) {
+  if (args.size() != 1) {
+    std::fputs("usage: mox info FILE\n", stderr);
+    return 2;
+  }
+  const std::string name(args[0]);
+  QuarnAnim* anim = QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing);
+  if (anim == nullptr) {
+    std::fprintf(stderr, "mox info: cannot open '%s' as a Quarn file\n", name.c_str());
+    return 1;
+  }
+  std::printf("signature: %.4s\n", anim->signature);
+  std::printf("width: %u\n", anim->width);
+  // The file's height: opening doubles it for interlaced and doubled pictures.
+  std::printf("height: %u\n", (anim->openFlags & kQuarnOpenAsStored) ? anim->height / 2 : anim->height);
+  std::printf("frameCount: %u\n", anim->frameCount);
+  std::printf("frameRate: %d\n", anim->frameRate);
+  std::printf("fileFlags: %u\n", anim->fileFlags);
+  std::printf("ringFrame: %u\n", anim->fileFlags & 1u);
+  std::printf("interlaced: %u\n", anim->fileFlags >> 1 & 1u);
+  std::printf("doubled: %u\n", anim->fileFlags >> 2 & 1u);
+  for (int k = 0; k < 7; ++k) std::printf("trackMaxSize%d: %u\n", k, anim->trackMaxSize[k]);
+  std::printf("treesSize: %u\n", anim->treesSize);
+  std::printf("patternTreeSize: %u\n", anim->patternTreeSize);
+  std::printf("colourTreeSize: %u\n", anim->colourTreeSize);
+  std::printf("fullTreeSize: %u\n", anim->fullTreeSize);
+  std::printf("typeTreeSize: %u\n", anim->typeTreeSize);
+  for (int k = 0; k < 7; ++k) std::printf("trackFormat%d: 0x%08X\n", k, anim->trackFormat[k]);
+  std::printf("largestFrame: %u\n", anim->largestFrame);
+  std::printf("peakRate: %u\n", anim->peakRate);
+  std::printf("peakFrame: %u\n", anim->peakFrame);
+  QuarnClose(anim);
+  return 0;
+}
+
+}  // namespace mox
