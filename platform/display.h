@@ -97,6 +97,8 @@ class Display {
   // Moves an open window; the position is remembered for a later Open() as well.
   virtual void Move(int x, int y) = 0;
   virtual void SetTitle(std::string_view title) = 0;
+  // Size, title, position and style as last opened, resized, moved and titled.
+  virtual DisplayConfig Config() const = 0;
 
   // Stores `colours` as palette entries first, first + 1, ...; entries past 255 are ignored.
   virtual void SetPalette(int first, std::span<const Rgb> colours) = 0;

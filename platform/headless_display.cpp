@@ -64,6 +64,7 @@ class HeadlessDisplay final : public Display {
   }
 
   void SetTitle(std::string_view title) override { config_.title = title; }
+  DisplayConfig Config() const override { return config_; }
 
   void SetPalette(int first, std::span<const Rgb> colours) override {
     if (first < 0) {

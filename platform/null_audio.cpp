@@ -92,6 +92,16 @@ class NullCore {
     if (finished_) {
       return;
     }
+    const bool anyPlaying = std::any_of(streams_.begin(), streams_.end(),
+                                        [](const StreamState* s) { return s->playing; });
+    if (!anyPlaying && !(capturing_ && formatKnown_ && !wav_.Full())) {
+      // Nothing to pull and nothing to write: only the device's time moves on.
+      deviceMs_ += elapsed;
+      if (formatKnown_) {
+        outFrames_ = captureFormat_.sampleRate * (deviceMs_ - captureBaseMs_) / 1000;
+      }
+      return;
+    }
     while (elapsed > 0) {
       const uint32_t slice = std::min(elapsed, kSliceMs);
       MixSlice(slice);
@@ -179,7 +189,9 @@ class NullStream final : public AudioStream {
     core_->Update([this] { state_.played = 0; });
   }
 
-  bool Playing() const override { return state_.playing; }
+  bool Playing() const override {
+    return core_->Update([this] { return state_.playing; });
+  }
 
   uint64_t PlayedBytes() override {
     return core_->Update([this] { return state_.played; });

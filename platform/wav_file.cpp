@@ -72,6 +72,8 @@ bool WavFile::Write(std::span<const uint8_t> data) {
   return count == data.size();
 }
 
+bool WavFile::Full() const { return file_ == nullptr || failed_ || dataBytes_ == kMaxData; }
+
 bool WavFile::Finish() {
   if (file_ == nullptr) {
     return true;

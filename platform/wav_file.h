@@ -25,6 +25,8 @@ class WavFile {
   // Writes the header with the final sizes and closes the file.
   bool Finish();
   bool IsOpen() const { return file_ != nullptr; }
+  // Nothing more can be written (size limit reached, or a write failed).
+  bool Full() const;
 
  private:
   std::FILE* file_ = nullptr;

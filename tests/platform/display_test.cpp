@@ -159,6 +159,13 @@ TEST(HeadlessDisplay, OpenResizeCloseAndFocus) {
   EXPECT_TRUE(display->HasFocus());
   EXPECT_TRUE(display->Resize(64, 48));
   EXPECT_EQ(display->Width(), 64);
+  display->Move(16, 24);
+  display->SetTitle("Moved");
+  const DisplayConfig config = display->Config();
+  EXPECT_EQ(config.width, 64);
+  EXPECT_EQ(config.height, 48);
+  EXPECT_EQ(config.x, 16);
+  EXPECT_EQ(config.title, "Moved");
   ASSERT_TRUE(display->Screenshot(shot));
   EXPECT_EQ(shot.pixels.size(), 64u * 48u * 3u);
 
