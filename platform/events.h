@@ -4,7 +4,9 @@
 //
 // Keys are reported in the terms of the player's window procedure: Windows virtual-key codes
 // with the Shift, Control and Alt state, plus the characters the keys translate to (8-bit
-// codes). A key that types a character yields a KeyDown and then a Char event.
+// codes). A key that types a character yields a KeyDown and then a Char event. A window back
+// end passes typed text as Latin-1 codes 1-255 and drops characters beyond; it marks a key as
+// `system` only while Alt is held, so Shift+F10 and Control+F10 arrive like the other F keys.
 //
 // Scripted input (tests, and the programs' `--keys LIST` option) is delivered before anything
 // from the window system, in order. Its DELAY items stand for the user doing nothing until the
