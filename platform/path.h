@@ -65,6 +65,8 @@ bool HasDrivePrefix(std::string_view name);
 
 // The host path to use for `name`. Components that exist (in any letter case) are replaced by
 // their real spelling; the rest stay as written, so the result also serves to create files.
+// A name without a drive letter keeps its form (relative stays relative, ".." is left to the
+// system); a name with one becomes absolute under the drive's root.
 // When several entries differ from the written name only in case, the exact spelling wins,
 // else the first in byte order. Empty when the name cannot denote a host path: an unmapped
 // drive letter, an embedded NUL, or a result longer than the system's path limit.
