@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "player/program.h"
 
-int main() {
-  std::puts("quarnscr: the script engine is not built yet");
-  return 0;
-}
+int main(int argc, char** argv) { return player::QuarnScrMain(argc, argv); }

@@ -1,0 +1,2 @@
+:MAINLABEL
+CALL "sub"

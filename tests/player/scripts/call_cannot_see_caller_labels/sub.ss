@@ -1,0 +1,2 @@
+# a called script has only its own labels
+goto "mainlabel"

@@ -1,0 +1,5 @@
+DEBUGFILE "trace.txt"
+CALL "sub" ; VARSET AFTER 1
+DEBUGTEXT AFTER
+CALL "sub.ss"
+COMPUTE X = 1 + NOPE

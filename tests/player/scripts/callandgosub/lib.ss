@@ -1,0 +1,6 @@
+:FIRST
+VARSET R "first"
+RETURN
+:SECOND
+VARSET R "second"
+RETURN

@@ -1,0 +1,4 @@
+DEBUGFILE "trace.txt"
+CALLANDGOSUB "lib" "second"
+DEBUGTEXT R
+CALLANDGOSUB "lib" "missing"

@@ -1,0 +1,2 @@
+DEBUGFILE "trace.txt"
+VARSET A 1 2

@@ -1,0 +1,1 @@
+DEBUGFILE "trace.txt"
