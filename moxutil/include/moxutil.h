@@ -130,6 +130,36 @@ MOXAPI void MoxFileSetTime(MoxFile* file, uint32_t time);
 MOXAPI int MoxFileErase(const char* fileName);
 MOXAPI int MoxFileRename(const char* newName, const char* existingName);
 
+/* ---- Huffman encoder ------------------------------------------------------------------ */
+/* Statistics, then the tree (HuffStartEncode), then the same symbols again (HuffEncode).
+ * HuffStartEncode returns the node storage the decoder needs, or HUFF_TOO_LONG when a code
+ * would exceed 30 bits. Tree building keeps its work tables per call, so encoders may build
+ * trees in several threads at once (each encoder used by one thread at a time). */
+#define HUFF_TOO_LONG 0xFFFFFFFFu
+
+typedef struct HuffEncoder {
+  uint32_t bytesEncoded;        /* since the tree was written: 1 per 8-bit, 2 per 16-bit symbol */
+  uint32_t bitsWritten;         /* code bits since the tree was written */
+  MoxFile* output;
+  struct HuffEncoder* lowBytes;  /* 16-bit flavour: encoder of the leaves' low bytes */
+  struct HuffEncoder* highBytes; /* 16-bit flavour: encoder of the leaves' high bytes */
+  uint32_t recent[3];           /* most recent 16-bit values, most recent first */
+  uint32_t escapes[3];          /* slot match counts, then the escape values */
+  uint32_t* codes;              /* counts, then bit-reversed codes */
+  uint8_t* lengths;             /* code lengths; 255 for an escape outside the tree */
+  uint8_t hasStatistics;
+  uint8_t tooLong;
+} HuffEncoder;
+
+MOXAPI HuffEncoder* HuffOpen(int eightBit);
+MOXAPI void HuffSetOutput(HuffEncoder* encoder, MoxFile* output);
+MOXAPI int32_t HuffInitStats(HuffEncoder* encoder);
+MOXAPI int32_t HuffInitLasts(HuffEncoder* encoder);
+MOXAPI void HuffAddStat(HuffEncoder* encoder, uint32_t symbol);
+MOXAPI uint32_t HuffStartEncode(HuffEncoder* encoder);
+MOXAPI void HuffEncode(HuffEncoder* encoder, uint32_t symbol);
+MOXAPI void HuffClose(HuffEncoder* encoder);
+
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);
 
