@@ -1,0 +1,381 @@
+// Huffman encoder: statistics, tree building and writing, symbol encoding.
+//
+// The tree shape must be reproduced exactly (decoders read the pre-order form, and node storage
+// figures are derived from it), so the weight-ordered list follows its insertion rule literally,
+// including the move of an equal-weight tail item to the end.
+#include "base/huffman_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kByteSymbols = 256;
+constexpr uint32_t kWordSymbols = 65536;
+constexpr uint32_t kMaxCodeLength = 30;
+constexpr uint8_t kUnusedEscape = 255;
+constexpr uint32_t kEscapeThreshold = 31;  // a slot matched more often than this gets a code
+constexpr uint32_t kInner = 0x80000000u;    // list item flag: an inner node, not a symbol
+constexpr uint32_t kNoStatsStorage = 12;
+constexpr uint32_t kOneSymbolStorage = 20;
+
+bool IsEightBit(const HuffEncoder& e) { return e.lowBytes == nullptr; }
+uint32_t SymbolCount(const HuffEncoder& e) { return IsEightBit(e) ? kByteSymbols : kWordSymbols; }
+
+// The work tables of tree building (65536 entries each). The outermost HuffStartEncode
+// allocates them and frees them when it returns; the byte encoders' trees built inside it reuse
+// them. They belong to that one call rather than to the process, so a second thread building a
+// tree at the same time has its own and cannot corrupt them.
+struct WorkTables {
+  std::unique_ptr<uint64_t[]> weights;  // inner node weights (64-bit: sums of 32-bit counts)
+  std::unique_ptr<uint32_t[]> left;
+  std::unique_ptr<uint32_t[]> right;
+};
+
+void ShiftRecent(HuffEncoder& e, uint32_t value) {
+  e.recent[2] = e.recent[1];
+  e.recent[1] = e.recent[0];
+  e.recent[0] = value;
+}
+
+void PutBits(HuffEncoder& e, uint32_t value, uint32_t count) {
+  // MoxFilePutBits reduces counts modulo 32, so a zero-length code must not reach it.
+  if (count != 0) MoxFilePutBits(e.output, value, count);
+}
+
+// Weight-ordered list of the tree builder, heaviest first.
+class WeightList {
+ public:
+  WeightList(const uint32_t* counts, const uint64_t* innerWeights, uint32_t capacity)
+      : counts_(counts), inner_(innerWeights), items_(capacity) {}
+
+  uint64_t Weight(uint32_t item) const {
+    return (item & kInner) ? inner_[item & ~kInner] : counts_[item];
+  }
+  uint32_t Size() const { return size_; }
+  uint32_t Pop() { return items_[--size_]; }
+  uint32_t First() const { return items_[0]; }
+
+  // The new item goes after every item at least as heavy. If the item found there weighs the
+  // same as the last item, it moves to the end and the new item takes its place; otherwise the
+  // tail shifts back by one.
+  void Insert(uint32_t item) {
+    const uint64_t w = Weight(item);
+    uint32_t lo = 0;
+    uint32_t hi = size_;
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (Weight(items_[mid]) >= w) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo == size_) {
+      items_[size_++] = item;
+    } else if (Weight(items_[lo]) == Weight(items_[size_ - 1])) {
+      items_[size_++] = items_[lo];
+      items_[lo] = item;
+    } else {
+      std::memmove(&items_[lo + 1], &items_[lo], (size_ - lo) * sizeof(uint32_t));
+      items_[lo] = item;
+      ++size_;
+    }
+  }
+
+ private:
+  const uint32_t* counts_;
+  const uint64_t* inner_;
+  std::vector<uint32_t> items_;
+  uint32_t size_ = 0;
+};
+
+void PutLeafValue(HuffEncoder& e, uint32_t symbol) {
+  if (IsEightBit(e)) {
+    PutBits(e, symbol, 8);
+    return;
+  }
+  HuffEncoder& low = *e.lowBytes;
+  HuffEncoder& high = *e.highBytes;
+  PutBits(e, low.codes[symbol & 0xFF], low.lengths[symbol & 0xFF]);
+  PutBits(e, high.codes[symbol >> 8], high.lengths[symbol >> 8]);
+}
+
+void PutEscapes(HuffEncoder& e) {
+  if (IsEightBit(e)) return;
+  for (uint32_t value : e.escapes) PutBits(e, value, 16);
+}
+
+// Step 3 of tree building for the 16-bit flavour: choose the escape values, give frequently
+// matched slots a count of their own, and feed the byte encoders one entry per symbol.
+void ChooseEscapes(HuffEncoder& e) {
+  uint32_t* counts = e.codes;
+  uint32_t next = 0;
+  for (int slot = 0; slot < 3; ++slot) {
+    uint32_t value = next;
+    while (value < kWordSymbols - 1 && counts[value] != 0) ++value;
+    const uint32_t matches = e.escapes[slot];
+    e.escapes[slot] = value;
+    if (matches > kEscapeThreshold) counts[value] = matches;
+    next = value + 1;
+  }
+  HuffInitStats(e.lowBytes);
+  HuffInitStats(e.highBytes);
+  for (uint32_t symbol = 0; symbol < kWordSymbols; ++symbol) {
+    if (counts[symbol] == 0) continue;
+    HuffAddStat(e.lowBytes, symbol & 0xFF);
+    HuffAddStat(e.highBytes, symbol >> 8);
+  }
+}
+
+uint32_t StartEncodeWith(HuffEncoder& e, WorkTables& tables) {
+  e.recent[0] = e.recent[1] = e.recent[2] = 0;
+  if (!e.hasStatistics) {
+    PutBits(e, 0, 1);
+    return kNoStatsStorage;
+  }
+  PutBits(e, 1, 1);
+  const uint32_t symbols = SymbolCount(e);
+  uint32_t* counts = e.codes;
+  uint8_t escapeInTree[3] = {1, 1, 1};
+  if (!IsEightBit(e)) {
+    const uint32_t matches[3] = {e.escapes[0], e.escapes[1], e.escapes[2]};
+    ChooseEscapes(e);
+    for (int slot = 0; slot < 3; ++slot) escapeInTree[slot] = matches[slot] > kEscapeThreshold;
+  }
+
+  WeightList list(counts, tables.weights.get(), symbols);
+  for (uint32_t symbol = 0; symbol < symbols; ++symbol) {
+    if (counts[symbol] != 0) list.Insert(symbol);
+  }
+
+  if (!IsEightBit(e)) {
+    StartEncodeWith(*e.lowBytes, tables);
+    StartEncodeWith(*e.highBytes, tables);
+  }
+
+  std::memset(e.lengths, 0, symbols);
+  auto markUnusedEscapes = [&] {
+    if (IsEightBit(e)) return;
+    for (int slot = 0; slot < 3; ++slot) {
+      if (!escapeInTree[slot]) e.lengths[e.escapes[slot]] = kUnusedEscape;
+    }
+  };
+
+  if (list.Size() == 1) {
+    const uint32_t symbol = list.First();
+    std::fill(counts, counts + symbols, 0u);
+    markUnusedEscapes();
+    PutEscapes(e);
+    PutBits(e, 0, 1);
+    PutLeafValue(e, symbol);
+    PutBits(e, 0, 1);
+    e.bytesEncoded = 0;
+    e.bitsWritten = 0;
+    return kOneSymbolStorage;
+  }
+
+  uint32_t innerCount = 0;
+  while (list.Size() >= 2) {
+    const uint32_t right = list.Pop();
+    const uint32_t left = list.Pop();
+    tables.left[innerCount] = left;
+    tables.right[innerCount] = right;
+    tables.weights[innerCount] = list.Weight(left) + list.Weight(right);
+    list.Insert(kInner | innerCount);
+    ++innerCount;
+  }
+  const uint32_t root = list.First();
+
+  // Codes from the root: the first branch lands in bit 0. The counts are consumed here.
+  std::fill(counts, counts + symbols, 0u);
+  struct Pending {
+    uint32_t item;
+    uint32_t code;
+    uint32_t depth;
+  };
+  std::vector<Pending> stack;
+  stack.push_back({root, 0, 0});
+  while (!stack.empty()) {
+    const Pending p = stack.back();
+    stack.pop_back();
+    if (p.item & kInner) {
+      if (p.depth >= kMaxCodeLength) {
+        e.tooLong = 1;
+        return HUFF_TOO_LONG;
+      }
+      const uint32_t node = p.item & ~kInner;
+      stack.push_back({tables.right[node], p.code | 1u << p.depth, p.depth + 1});
+      stack.push_back({tables.left[node], p.code, p.depth + 1});
+    } else {
+      counts[p.item] = p.code;
+      e.lengths[p.item] = static_cast<uint8_t>(p.depth);
+    }
+  }
+  markUnusedEscapes();
+
+  PutEscapes(e);
+  stack.push_back({root, 0, 0});
+  while (!stack.empty()) {
+    const uint32_t item = stack.back().item;
+    stack.pop_back();
+    if (item & kInner) {
+      PutBits(e, 1, 1);
+      stack.push_back({tables.right[item & ~kInner], 0, 0});
+      stack.push_back({tables.left[item & ~kInner], 0, 0});
+    } else {
+      PutBits(e, 0, 1);
+      PutLeafValue(e, item);
+    }
+  }
+  PutBits(e, 0, 1);
+  e.bytesEncoded = 0;
+  e.bitsWritten = 0;
+  return 16 + 8 * innerCount;
+}
+
+void FreeEncoder(HuffEncoder* e) {
+  if (e == nullptr) return;
+  utilfree(e->lengths);  // lengths and codes share one block
+  utilfree(e);
+}
+
+HuffEncoder* NewEncoder(uint32_t symbols) {
+  auto* e = static_cast<HuffEncoder*>(utilmalloc(sizeof(HuffEncoder)));
+  if (e == nullptr) return nullptr;
+  std::memset(e, 0, sizeof(HuffEncoder));
+  auto* block = static_cast<uint8_t*>(utilmalloc(symbols * 5));
+  if (block == nullptr) {
+    utilfree(e);
+    return nullptr;
+  }
+  std::memset(block, 0, symbols * 5);
+  e->lengths = block;
+  e->codes = reinterpret_cast<uint32_t*>(block + symbols);  // 32-byte aligned: symbols is 256k
+  return e;
+}
+
+}  // namespace
+
+extern "C" HuffEncoder* HuffOpen(int eightBit) {
+  if (eightBit != 0) return NewEncoder(kByteSymbols);
+  HuffEncoder* e = NewEncoder(kWordSymbols);
+  if (e == nullptr) return nullptr;
+  e->lowBytes = NewEncoder(kByteSymbols);
+  e->highBytes = NewEncoder(kByteSymbols);
+  if (e->lowBytes == nullptr || e->highBytes == nullptr) {
+    HuffClose(e);
+    return nullptr;
+  }
+  return e;
+}
+
+extern "C" void HuffSetOutput(HuffEncoder* e, MoxFile* output) {
+  if (e == nullptr) return;
+  e->output = output;
+  if (e->lowBytes != nullptr) e->lowBytes->output = output;
+  if (e->highBytes != nullptr) e->highBytes->output = output;
+}
+
+extern "C" int32_t HuffInitStats(HuffEncoder* e) {
+  if (e == nullptr) return 0;
+  std::memset(e->codes, 0, SymbolCount(*e) * sizeof(uint32_t));
+  std::memset(e->lengths, 0, SymbolCount(*e));
+  e->recent[0] = e->recent[1] = e->recent[2] = 0;
+  e->escapes[0] = e->escapes[1] = e->escapes[2] = 0;
+  e->hasStatistics = 0;
+  e->tooLong = 0;
+  return 0;
+}
+
+extern "C" int32_t HuffInitLasts(HuffEncoder* e) {
+  if (e == nullptr) return 0;
+  e->recent[0] = e->recent[1] = e->recent[2] = 0;
+  return 0;
+}
+
+extern "C" void HuffAddStat(HuffEncoder* e, uint32_t symbol) {
+  if (e == nullptr) return;
+  e->hasStatistics = 1;
+  auto bump = [](uint32_t& count) {
+    if (count != UINT32_MAX) ++count;
+  };
+  if (IsEightBit(*e)) {
+    bump(e->codes[symbol & 0xFF]);
+    return;
+  }
+  const uint32_t value = symbol & 0xFFFF;
+  for (int slot = 0; slot < 3; ++slot) {
+    if (e->recent[slot] != value) continue;
+    if (e->codes[value] == 0) e->codes[value] = 1;
+    bump(e->escapes[slot]);
+    if (slot != 0) ShiftRecent(*e, value);
+    return;
+  }
+  ShiftRecent(*e, value);
+  bump(e->codes[value]);
+}
+
+extern "C" uint32_t HuffStartEncode(HuffEncoder* e) {
+  if (e == nullptr) return HUFF_TOO_LONG;
+  WorkTables tables;
+  tables.weights = std::make_unique<uint64_t[]>(kWordSymbols);
+  tables.left = std::make_unique<uint32_t[]>(kWordSymbols);
+  tables.right = std::make_unique<uint32_t[]>(kWordSymbols);
+  return StartEncodeWith(*e, tables);
+}
+
+extern "C" void HuffEncode(HuffEncoder* e, uint32_t symbol) {
+  if (e == nullptr) return;
+  uint32_t out;
+  if (IsEightBit(*e)) {
+    out = symbol & 0xFF;
+    e->bytesEncoded += 1;
+  } else {
+    const uint32_t value = symbol & 0xFFFF;
+    out = value;
+    for (int slot = 0; slot < 3; ++slot) {
+      if (e->recent[slot] == value && e->lengths[e->escapes[slot]] < e->lengths[value]) {
+        out = e->escapes[slot];
+        break;
+      }
+    }
+    if (value != e->recent[0]) ShiftRecent(*e, value);
+    e->bytesEncoded += 2;
+  }
+  e->bitsWritten += e->lengths[out];
+  PutBits(*e, e->codes[out], e->lengths[out]);
+}
+
+extern "C" void HuffClose(HuffEncoder* e) {
+  if (e == nullptr) return;
+  FreeEncoder(e->lowBytes);
+  FreeEncoder(e->highBytes);
+  FreeEncoder(e);
+}
+
+namespace base {
+
+HuffStats HuffSaveStats(const HuffEncoder& encoder) {
+  HuffStats stats;
+  const uint32_t symbols = SymbolCount(encoder);
+  stats.counts.assign(encoder.codes, encoder.codes + symbols);
+  for (int slot = 0; slot < 3; ++slot) stats.slotMatches[slot] = encoder.escapes[slot];
+  stats.hasStatistics = encoder.hasStatistics != 0;
+  return stats;
+}
+
+void HuffRestoreStats(HuffEncoder& encoder, const HuffStats& stats, unsigned shift) {
+  HuffInitStats(&encoder);
+  auto flatten = [shift](uint32_t count) {
+    if (count == 0) return 0u;
+    return shift >= 32 ? 1u : std::max(1u, count >> shift);
+  };
+  const uint32_t symbols = std::min<uint32_t>(SymbolCount(encoder), static_cast<uint32_t>(stats.counts.size()));
+  for (uint32_t s = 0; s < symbols; ++s) encoder.codes[s] = flatten(stats.counts[s]);
+  for (int slot = 0; slot < 3; ++slot) encoder.escapes[slot] = flatten(stats.slotMatches[slot]);
+  encoder.hasStatistics = stats.hasStatistics ? 1 : 0;
+}
+
+}  // namespace base
