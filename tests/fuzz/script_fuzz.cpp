@@ -1,0 +1,39 @@
+// Random script text, loaded and run: any input must end normally or with an error box, with
+// no crash, leak or undefined behaviour. Runs are bounded in commands and use the virtual clock;
+// files the script names are made in a scratch directory.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/clock.h"
+#include "player/interpreter.h"
+
+namespace {
+
+bool Prepare() {
+  platform::UseVirtualClock(true);
+  std::error_code error;
+  auto dir = std::filesystem::temp_directory_path(error) / "quarn-script-fuzz";
+  std::filesystem::create_directories(dir, error);
+  std::filesystem::current_path(dir, error);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool prepared = Prepare();
+  (void)prepared;
+  player::EngineHooks hooks;
+  hooks.showError = [](std::string_view, std::string_view) {};
+  player::Interpreter interpreter(std::move(hooks));
+  interpreter.SetStepLimit(20000);
+  try {
+    interpreter.RunScriptText("fuzz.ss", std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const player::ScriptAbort&) {
+    interpreter.AbandonScripts();
+  }
+  return 0;
+}
