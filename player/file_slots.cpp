@@ -33,9 +33,17 @@ bool ReadScriptFile(FileSlots& slots, std::string_view name, std::string& conten
   slots.Put(slot, std::move(file));
   contents.clear();
   char buffer[16384];
-  while (uint32_t got = MoxFileGet(reading, buffer, sizeof buffer)) contents.append(buffer, got);
+  bool fits = true;
+  while (uint32_t got = MoxFileGet(reading, buffer, sizeof buffer)) {
+    if (contents.size() + got > kMaxScriptBytes) {
+      fits = false;
+      contents.clear();
+      break;
+    }
+    contents.append(buffer, got);
+  }
   slots.Close(slot);
-  return true;
+  return fits;
 }
 
 }  // namespace player

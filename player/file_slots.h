@@ -34,9 +34,12 @@ class FileSlots {
 };
 
 constexpr uint32_t kScriptBufferSize = 3072;
+// Larger "scripts" (a device that never ends, a movie named by mistake) are refused as if
+// they could not be opened, instead of filling memory.
+constexpr size_t kMaxScriptBytes = 64u << 20;
 
 // Reads a whole script file through a free slot, which is free again afterwards. False when
-// no slot is free or the file cannot be opened.
+// no slot is free, the file cannot be opened or it is larger than kMaxScriptBytes.
 bool ReadScriptFile(FileSlots& slots, std::string_view name, std::string& contents);
 
 }  // namespace player

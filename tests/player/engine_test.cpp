@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,17 @@ TEST(Engine, LongLinesAndRunawayValuesStayBounded) {
   result = runner.Run("STRREPEAT X \"y\" 2000\nINTERPRET \"VARSET R '%X%'\"");
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(result.Var("R").size(), 767u - 10);
+}
+
+TEST(Engine, ClosingTheDebugFilesSlotEndsDebugging) {
+  ScriptRunner runner;
+  std::string path = ::testing::TempDir() + "engine-debug-trace.txt";
+  runner.Run("DEBUGFILE \"" + path + "\"");
+  ASSERT_TRUE(runner.In().Debugging());
+  runner.In().CloseFileSlot(runner.In().DebugSlot());
+  EXPECT_FALSE(runner.In().Debugging());
+  EXPECT_EQ(runner.Run("DEBUGTEXT \"ignored\"\nVARSET R 1").Var("R"), "1");
+  std::remove(path.c_str());
 }
 
 TEST(Engine, TextBlockLinesAreSkippedByExecution) {

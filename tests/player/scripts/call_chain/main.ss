@@ -1,5 +1,5 @@
 DEBUGFILE "trace.txt"
 CALL "sub" ; VARSET AFTER 1
 DEBUGTEXT AFTER
-CALL "sub.ss"
-COMPUTE X = 1 + NOPE
+IF 1 = 1 CALL "sub.ss" ; VARSET AGAIN 1
+CALL "sub" ; COMPUTE X = 1 + NOPE
