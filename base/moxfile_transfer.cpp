@@ -16,8 +16,6 @@ using namespace base::moxfile;
 
 namespace {
 
-#define MOXFILE_COLD [[gnu::noinline, gnu::cold]]
-
 // Read state, byte-aligned, and `count` bytes buffered.
 inline bool CanTake(const MoxFile& file, uint32_t count) {
   return (static_cast<uint32_t>(file.writeState) | file.bitCount) == 0 &&
@@ -53,13 +51,13 @@ inline void StoreLittle(uint8_t* bytes, uint32_t value, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-MOXFILE_COLD uint32_t GetLittleSlow(MoxFile* file, uint32_t count) {
+[[gnu::noinline, gnu::cold]] uint32_t GetLittleSlow(MoxFile* file, uint32_t count) {
   uint8_t bytes[4] = {};  // bytes past the end of the file read as zero
   MoxFileGet(file, bytes, count);
   return LoadLittle(bytes, count);
 }
 
-MOXFILE_COLD void PutLittleSlow(MoxFile* file, uint32_t value, uint32_t count) {
+[[gnu::noinline, gnu::cold]] void PutLittleSlow(MoxFile* file, uint32_t value, uint32_t count) {
   uint8_t bytes[4];
   StoreLittle(bytes, value, count);
   MoxFilePut(file, bytes, count);
@@ -67,7 +65,7 @@ MOXFILE_COLD void PutLittleSlow(MoxFile* file, uint32_t value, uint32_t count) {
 
 // The general bit reader: whole bytes through the byte readers, then 1-7 bits from the held
 // byte and, when it has too few left, from one more byte.
-MOXFILE_COLD uint32_t GetBitsSlow(MoxFile* file, uint32_t count) {
+[[gnu::noinline, gnu::cold]] uint32_t GetBitsSlow(MoxFile* file, uint32_t count) {
   if (!IsOpen(file) || count == 0) return 0;
   MoxFile& f = *file;
   EnsureReadState(f);
@@ -108,7 +106,7 @@ MOXFILE_COLD uint32_t GetBitsSlow(MoxFile* file, uint32_t count) {
   return result | (value << shift);
 }
 
-MOXFILE_COLD void PutBitsSlow(MoxFile* file, uint32_t value, uint32_t count) {
+[[gnu::noinline, gnu::cold]] void PutBitsSlow(MoxFile* file, uint32_t value, uint32_t count) {
   if (!IsOpen(file) || count == 0) return;
   MoxFile& f = *file;
   EnsureWriteState(f);
