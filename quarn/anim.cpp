@@ -371,6 +371,7 @@ QuarnAnim* OpenFrom(const void* source, const Source& image, uint32_t flags, uin
   if (flags & kQuarnOpenSimulateRate) s.simulatedRate = g_simulatedRate;
 
   auto readSource = [&](void* destination, uint64_t offset, size_t count) -> bool {
+    if (count == 0) return true;
     if (memory) {
       if (sizeKnown && (offset > available || count > available - offset)) return false;
       std::memcpy(destination, memory + offset, count);

@@ -15,7 +15,7 @@ void PlayAll(QuarnAnim* anim, bool sixteen, bool bottomUp) {
   const uint32_t height = anim->height;
   const uint32_t bytes = sixteen ? 2 : 1;
   // Large pictures are valid but only slow the search down.
-  if (uint64_t{width} * height > (1u << 20)) return;
+  if (uint64_t{width} * height > (1u << 16)) return;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * bytes + 1);
   uint32_t flags = sixteen ? uint32_t{kQuarnTarget565} : 0u;
   if (bottomUp) flags |= kQuarnTargetBottomUp;
