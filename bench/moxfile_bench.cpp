@@ -2,7 +2,9 @@
 // Each run goes once through an 8 MB file in the page cache with a 64 KB buffer, so refills
 // are included; items are calls, bytes are file bytes passed.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <moxutil.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -13,16 +15,14 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr uint32_t kFileBytes = 8u << 20;
 constexpr int32_t kBufferBytes = 64 << 10;
 
 // Field widths of a typical mixed stream (average 12.25 bits), cycled through.
-constexpr std::array<uint32_t, 16> kWidths = {1, 3, 5, 7, 8, 12, 16, 20, 24, 32, 2, 4, 6, 9, 13, 14};
+constexpr std::array<uint32_t, 16> kWidths = {1,  3,  5, 7, 8, 12, 16, 20,
+                                              24, 32, 2, 4, 6, 9,  13, 14};
 
 uint64_t WidthSum() {
   uint64_t sum = 0;
@@ -32,12 +32,13 @@ uint64_t WidthSum() {
 
 const std::string& SourceFile() {
   static const std::string path = [] {
-    const auto name = std::filesystem::temp_directory_path() /
-                      ("moxfile-bench-" + std::to_string(::getpid()));
+    const auto name =
+        std::filesystem::temp_directory_path() / ("moxfile-bench-" + std::to_string(::getpid()));
     std::vector<char> bytes(kFileBytes);
     std::mt19937 random(1);
     for (auto& byte : bytes) byte = static_cast<char>(random());
-    std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return name.string();
   }();
   return path;
@@ -94,7 +95,8 @@ void GetBitsMixed(benchmark::State& state) {
   }
   MoxFileClose(file);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * calls));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * calls * WidthSum() / kWidths.size() / 8));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * calls * WidthSum() / kWidths.size() / 8));
 }
 BENCHMARK(GetBitsMixed)->Name("MoxFileGetBits/mixed")->Unit(benchmark::kMillisecond);
 
@@ -111,7 +113,8 @@ void PutBitsMixed(benchmark::State& state) {
   MoxFileClose(file);
   MoxFileErase(path.c_str());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * calls));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * calls * WidthSum() / kWidths.size() / 8));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * calls * WidthSum() / kWidths.size() / 8));
 }
 BENCHMARK(PutBitsMixed)->Name("MoxFilePutBits/mixed")->Unit(benchmark::kMillisecond);
 

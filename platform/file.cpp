@@ -157,7 +157,9 @@ bool SyncFile(FileHandle file) { return RetryInterrupted([&] { return ::fsync(fi
 
 uint64_t FileTimeFromUnix(UnixTime time) {
   if (time.seconds < -kEpochDifference) return 0;
-  const auto seconds = static_cast<uint64_t>(time.seconds + kEpochDifference);
+  // Unsigned: the sum fits 64 bits even for the largest seconds value.
+  const uint64_t seconds =
+      static_cast<uint64_t>(time.seconds) + static_cast<uint64_t>(kEpochDifference);
   const auto ticks = static_cast<uint64_t>(time.nanoseconds) / 100;
   const uint64_t max = std::numeric_limits<uint64_t>::max();
   if (seconds > (max - ticks) / kTicksPerSecond) return max;

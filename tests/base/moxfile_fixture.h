@@ -37,7 +37,8 @@ class MoxFileTest : public ::testing::Test {
   std::string WriteFile(const std::string& name, const Bytes& bytes) const {
     const std::string path = PathOf(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 

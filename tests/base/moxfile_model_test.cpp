@@ -112,11 +112,13 @@ TEST_P(MoxFileModel, RandomOperationsMatchTheModel) {
         break;
       }
       case 6: {  // byte runs out, longer than small buffers
-        const Bytes run = RandomBytes(random() % (2 * bufferSize + 40) + 1, static_cast<uint32_t>(random()));
+        const Bytes run =
+            RandomBytes(random() % (2 * bufferSize + 40) + 1, static_cast<uint32_t>(random()));
         const bool aligned = model.BitPos() == 0 && random() % 2 == 0;
         const uint32_t count = static_cast<uint32_t>(run.size());
-        ASSERT_EQ(aligned ? MoxFilePutNB(file, run.data(), count) : MoxFilePut(file, run.data(), count),
-                  count);
+        ASSERT_EQ(
+            aligned ? MoxFilePutNB(file, run.data(), count) : MoxFilePut(file, run.data(), count),
+            count);
         for (uint8_t byte : run) model.Write(byte, 8);
         break;
       }
@@ -125,16 +127,20 @@ TEST_P(MoxFileModel, RandomOperationsMatchTheModel) {
         if (model.BitsLeft() < uint64_t{count} * 8) break;
         Bytes run(count);
         const bool aligned = model.BitPos() == 0 && random() % 2 == 0;
-        ASSERT_EQ(aligned ? MoxFileGetNB(file, run.data(), count) : MoxFileGet(file, run.data(), count),
-                  count);
+        ASSERT_EQ(
+            aligned ? MoxFileGetNB(file, run.data(), count) : MoxFileGet(file, run.data(), count),
+            count);
         for (uint8_t byte : run) ASSERT_EQ(byte, model.Read(8));
         break;
       }
       case 8:
       case 9: {  // moves, often close by (inside the read buffer)
-        const uint64_t target = random() % 2 == 0
-                                    ? random() % (model.Size() + 1)
-                                    : std::min<uint64_t>(model.Size(), model.Position() - std::min<uint64_t>(model.Position(), random() % 8));
+        const uint64_t target =
+            random() % 2 == 0
+                ? random() % (model.Size() + 1)
+                : std::min<uint64_t>(
+                      model.Size(),
+                      model.Position() - std::min<uint64_t>(model.Position(), random() % 8));
         EXPECT_EQ(MoxFileSetPos(file, target), model.Position());
         model.MoveTo(target);
         break;

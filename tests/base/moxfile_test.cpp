@@ -55,7 +55,7 @@ TEST_F(MoxFileBasics, BitCountsAreTakenModulo32) {
 
   const std::string out = PathOf("mod-out");
   FilePtr writer(MoxFileCreate(4096, out.c_str()));
-  MoxFilePutBits(writer.get(), 0xFFFFFFFF, 0);  // nothing
+  MoxFilePutBits(writer.get(), 0xFFFFFFFF, 0);   // nothing
   MoxFilePutBits(writer.get(), 0xFFFFFFFF, 33);  // one bit
   MoxFilePutBits(writer.get(), 0, 39);           // seven bits
   MoxFilePutBits(writer.get(), 0xFFFFFF01, 8);   // only the low 8 bits count
@@ -321,7 +321,8 @@ TEST_F(MoxFileBasics, ChunkedTransfersRoundTrip) {
     FilePtr file(MoxFileCreate(bufferSize, path.c_str()));
     size_t done = 0;
     for (size_t i = 0; done < data.size(); ++i) {
-      const auto count = static_cast<uint32_t>(std::min<size_t>(chunks[i % chunks.size()], data.size() - done));
+      const auto count =
+          static_cast<uint32_t>(std::min<size_t>(chunks[i % chunks.size()], data.size() - done));
       ASSERT_EQ(MoxFilePutNB(file.get(), data.data() + done, count), count);
       done += count;
     }
@@ -362,8 +363,8 @@ TEST_F(MoxFileBasics, MovesInsideTheReadBufferKeepItsBytes) {
   EXPECT_FALSE(MoxFileIsInBuffer(file.get(), 0));  // the buffer is used up
 
   EXPECT_EQ(MoxFileSetPos(file.get(), 700), 100u);
-  EXPECT_EQ(MoxFileGet32(file.get()), data[700] | data[701] << 8 | data[702] << 16 |
-                                          static_cast<uint32_t>(data[703]) << 24);
+  EXPECT_EQ(MoxFileGet32(file.get()),
+            data[700] | data[701] << 8 | data[702] << 16 | static_cast<uint32_t>(data[703]) << 24);
   EXPECT_FALSE(MoxFileIsInBuffer(file.get(), 50));
   EXPECT_TRUE(MoxFileIsInBuffer(file.get(), 701));
 

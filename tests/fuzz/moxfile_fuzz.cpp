@@ -17,7 +17,8 @@ namespace {
 const std::string& WorkFile() {
   static const std::string path =
       (std::filesystem::temp_directory_path() /
-       ("moxfile-fuzz-" + std::to_string(reinterpret_cast<uintptr_t>(&path) ^ std::random_device{}())))
+       ("moxfile-fuzz-" +
+        std::to_string(reinterpret_cast<uintptr_t>(&path) ^ std::random_device{}())))
           .string();
   return path;
 }
@@ -30,7 +31,8 @@ void CheckInvariants(const MoxFile* file) {
   Check(file->bufferPos <= file->bufferEnd);
   Check(file->bitCount < 8);
   if (file->writeState == 0) {
-    const uint64_t behind = uint64_t{file->bufferEnd - file->bufferPos} + (file->bitCount != 0 ? 1 : 0);
+    const uint64_t behind =
+        uint64_t{file->bufferEnd - file->bufferPos} + (file->bitCount != 0 ? 1 : 0);
     Check(file->basePos >= behind);  // the position never wraps below zero
   }
 }
@@ -57,22 +59,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = script[i];
     const uint8_t arg = script[i + 1];
     switch (op % 16) {
-      case 0: MoxFileGetBits(file, arg); break;
-      case 1: MoxFilePutBits(file, arg * 0x01010101u, arg); break;
-      case 2: MoxFileGet8(file); break;
-      case 3: MoxFileGet16(file); break;
-      case 4: MoxFileGet32(file); break;
-      case 5: MoxFileGet(file, bytes, arg); break;
-      case 6: MoxFileGetNB(file, bytes, arg); break;
-      case 7: MoxFilePut(file, script, static_cast<uint32_t>(std::min<size_t>(arg, scriptLength))); break;
-      case 8: MoxFilePutNB(file, script, static_cast<uint32_t>(std::min<size_t>(arg, scriptLength))); break;
-      case 9: MoxFileSetPos(file, arg % (contentLength + 8)); break;
-      case 10: MoxFileAlign(file, arg % 16); break;
-      case 11: MoxFileByteAlign(file); break;
-      case 12: MoxFileGetLine(file, line, arg % sizeof(line)); break;
-      case 13: MoxFileFlush(file, 0); break;
-      case 14: Check(MoxFileAtEnd(file) == (MoxFileGetPos(file) >= MoxFileSize(file))); break;
-      case 15: MoxFilePut32(file, arg); break;
+      case 0:
+        MoxFileGetBits(file, arg);
+        break;
+      case 1:
+        MoxFilePutBits(file, arg * 0x01010101u, arg);
+        break;
+      case 2:
+        MoxFileGet8(file);
+        break;
+      case 3:
+        MoxFileGet16(file);
+        break;
+      case 4:
+        MoxFileGet32(file);
+        break;
+      case 5:
+        MoxFileGet(file, bytes, arg);
+        break;
+      case 6:
+        MoxFileGetNB(file, bytes, arg);
+        break;
+      case 7:
+        MoxFilePut(file, script, static_cast<uint32_t>(std::min<size_t>(arg, scriptLength)));
+        break;
+      case 8:
+        MoxFilePutNB(file, script, static_cast<uint32_t>(std::min<size_t>(arg, scriptLength)));
+        break;
+      case 9:
+        MoxFileSetPos(file, arg % (contentLength + 8));
+        break;
+      case 10:
+        MoxFileAlign(file, arg % 16);
+        break;
+      case 11:
+        MoxFileByteAlign(file);
+        break;
+      case 12:
+        MoxFileGetLine(file, line, arg % sizeof(line));
+        break;
+      case 13:
+        MoxFileFlush(file, 0);
+        break;
+      case 14:
+        Check(MoxFileAtEnd(file) == (MoxFileGetPos(file) >= MoxFileSize(file)));
+        break;
+      case 15:
+        MoxFilePut32(file, arg);
+        break;
     }
     CheckInvariants(file);
     Check(MoxFileSize(file) >= MoxFileGetPos(file));

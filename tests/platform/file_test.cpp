@@ -1,12 +1,12 @@
 // The system file calls: time conversions and transfers at the edges of the offset range.
+#include "platform/file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
-
-#include "platform/file.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ TEST(FileTime, ConvertsBothWays) {
   EXPECT_EQ(platform::FileTimeFromUnix({-11644473600, 0}), 0u);
   EXPECT_EQ(platform::FileTimeFromUnix({-11644473601, 0}), 0u);  // before 1601
   EXPECT_EQ(platform::FileTimeFromUnix({INT64_MAX, 0}), UINT64_MAX);
-  for (uint64_t fileTime : {uint64_t{0}, kUnixEpochAsFileTime - 1, uint64_t{0x01D00000} << 32,
-                            UINT64_MAX}) {
+  for (uint64_t fileTime :
+       {uint64_t{0}, kUnixEpochAsFileTime - 1, uint64_t{0x01D00000} << 32, UINT64_MAX}) {
     const platform::UnixTime time = platform::UnixFromFileTime(fileTime);
     EXPECT_GE(time.nanoseconds, 0);
     EXPECT_LT(time.nanoseconds, 1000000000);
@@ -30,8 +30,10 @@ TEST(FileTime, ConvertsBothWays) {
 
 TEST(FileTransfer, OffsetsBeyondTheSystemRangeTransferNothing) {
   std::random_device seed;
-  const auto path = std::filesystem::temp_directory_path() / ("file-test-" + std::to_string(seed()));
-  const platform::FileHandle file = platform::CreateFile(path.string(), platform::CreateSharing::Exclusive);
+  const auto path =
+      std::filesystem::temp_directory_path() / ("file-test-" + std::to_string(seed()));
+  const platform::FileHandle file =
+      platform::CreateFile(path.string(), platform::CreateSharing::Exclusive);
   ASSERT_NE(file, platform::kNoFile);
   char bytes[4] = {1, 2, 3, 4};
   EXPECT_EQ(platform::WriteFileAt(file, bytes, 4, UINT64_MAX - 1), 0u);
