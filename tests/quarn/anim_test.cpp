@@ -255,6 +255,18 @@ TEST(Open, SourcesAndFailures) {
     QuarnClose(a);
     EXPECT_EQ(record.state, nullptr);
   }
+  {  // the caller's record carrying a descriptor in its first word
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    QuarnAnim record{};
+    const int32_t word = fd;
+    std::memcpy(&record, &word, sizeof word);
+    QuarnAnim* a = QuarnOpen(&record, kQuarnOpenCallerRecord | kQuarnOpenHandle, 0);
+    ASSERT_EQ(a, &record);
+    EXPECT_EQ(a->frameCount, 2u);
+    QuarnClose(a);
+    EXPECT_EQ(::close(fd), 0);  // still ours to close
+  }
   {  // pointer-only memory image
     Player p(QuarnOpen(bytes.data(), kQuarnOpenMemory, 0));
     ASSERT_TRUE(p.anim);
@@ -360,6 +372,39 @@ TEST(Pacing, ClockPathKeepsScheduleWhenSlightlyLate) {
   platform::AdvanceVirtualClock(66);  // now back on a schedule of now + D
   EXPECT_EQ(QuarnShouldWait(a.get()), 1u);
   platform::UseVirtualClock(false);
+}
+
+TEST(Ring, SimulatedReadRateWaitsAfterEachRead) {
+  platform::UseVirtualClock(true);
+  const std::string path = TempPath("rate.qrn");
+  quarn::testing::WriteFile(path, BuildFile(SizedSpec(std::vector<uint32_t>(40, 4000))));
+  QuarnSetSimulatedReadRate(100000);
+  const uint32_t before = platform::NowMilliseconds();
+  AnimPtr a(QuarnOpen(path.c_str(), kQuarnOpenSimulateRate, 8192));
+  ASSERT_TRUE(a);
+  for (int i = 0; i < 10; ++i) QuarnAdvance(a.get());
+  // At least 11 frames of 4000 bytes went through reads paced at 100000 bytes per second.
+  EXPECT_GE(platform::NowMilliseconds() - before, 11u * 4000 * 1000 / 100000);
+  QuarnSetSimulatedReadRate(0);
+  platform::UseVirtualClock(false);
+  std::filesystem::remove(path);
+}
+
+TEST(Debug, OpenAndCloseLinesGoToStandardError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process reads the setting anew
+  const std::string path = TempPath("debug.qrn");
+  quarn::testing::WriteFile(path, BuildFile(SolidSpec(1, false)));
+  EXPECT_EXIT(
+      {
+        setenv("QUARN_SETTING_Quarn_Debug", "1", 1);
+        QuarnClose(QuarnOpen(path.c_str(), 0, 0));
+        QuarnOpen("/nonexistent.qrn", 0, 0);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "QuarnOpen - file: .*debug.qrn\r\nQuarnOpen returned: [0-9]+\r\nQuarnClose: [0-9]+\r\n"
+      "QuarnOpen - file: /nonexistent.qrn\r\nCouldn't open the Quarn file\r\n");
+  std::filesystem::remove(path);
 }
 
 TEST(Pacing, NoDurationNeverWaitsAndSoundSwitchWithoutTracks) {
