@@ -1,0 +1,3 @@
+DEBUGFILE "trace.txt"
+CALL "sub" ; DEBUGTEXT "not reached"
+DEBUGTEXT "not reached either"

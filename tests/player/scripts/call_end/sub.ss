@@ -1,0 +1,3 @@
+DEBUGTEXT "in sub"
+END
+DEBUGTEXT "not reached in sub"
