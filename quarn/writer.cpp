@@ -1,0 +1,345 @@
+// The Quarn writer: frames are coded as they arrive and their symbols kept in a temporary file;
+// Close builds the trees from the gathered statistics and writes the file in a second pass.
+#include "quarn/writer.h"
+
+#include <moxutil.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/huffman_encoder.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr uint32_t kFileBuffer = 1 << 16;
+constexpr uint32_t kMaxDimension = 16384;
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+constexpr size_t kChunkAlign = 4;
+constexpr unsigned kMaxFlattening = 32;
+
+enum TreeIndex { kPatternTree, kPairTree, kFullTree, kTypeTree };
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint8_t Silence(uint32_t format) { return (format & kTrack16Bit) ? 0x00 : 0x80; }
+
+// Feeds the words of one frame to the tree statistics.
+struct StatsVisitor {
+  std::array<HuffEncoder*, 4>& trees;
+  void Type(uint16_t v) { HuffAddStat(trees[kTypeTree], v); }
+  void Pair(uint16_t v) { HuffAddStat(trees[kPairTree], v); }
+  void Pattern(uint16_t v) { HuffAddStat(trees[kPatternTree], v); }
+  void Full(uint16_t v) { HuffAddStat(trees[kFullTree], v); }
+  void Subtype(uint16_t) {}
+};
+
+// Writes the codes of one frame's words.
+struct CodeVisitor {
+  std::array<HuffEncoder*, 4>& trees;
+  MoxFile* out;
+  void Type(uint16_t v) { HuffEncode(trees[kTypeTree], v); }
+  void Pair(uint16_t v) { HuffEncode(trees[kPairTree], v); }
+  void Pattern(uint16_t v) { HuffEncode(trees[kPatternTree], v); }
+  void Full(uint16_t v) { HuffEncode(trees[kFullTree], v); }
+  // Stream bits: 1 double; 0 then 1 half; 0 then 0 plain.
+  void Subtype(uint16_t s) {
+    if (s == static_cast<uint16_t>(FullSubtype::Double)) {
+      MoxFilePutBits(out, 1, 1);
+    } else if (s == static_cast<uint16_t>(FullSubtype::Half)) {
+      MoxFilePutBits(out, 2, 2);
+    } else {
+      MoxFilePutBits(out, 0, 2);
+    }
+  }
+};
+
+void RestartCaches(std::array<HuffEncoder*, 4>& trees) {
+  for (HuffEncoder* t : trees) HuffInitLasts(t);
+}
+
+bool ValidTrack(uint32_t format) {
+  if (format == 0) return true;
+  // Only plain PCM is written so far.
+  return (format & kTrackRateMask) != 0 && (format & kTrackAudio) != 0 &&
+         (format & (kTrackCompressed | kTrackTransform | kTrackTransformVariant)) == 0;
+}
+
+}  // namespace
+
+uint32_t PlainTrackFormat(uint32_t sampleRate, unsigned channels, unsigned bitsPerSample) {
+  return (sampleRate & kTrackRateMask) | kTrackAudio | (channels == 2 ? kTrackStereo : 0u) |
+         (bitsPerSample == 16 ? kTrack16Bit : 0u);
+}
+
+QuarnWriter::QuarnWriter(const std::string& path, const WriterOptions& options)
+    : path_(path), symbolPath_(path + ".symbols~"), treesPath_(path + ".trees~"), options_(options) {}
+
+std::unique_ptr<QuarnWriter> QuarnWriter::Create(const std::string& path, const WriterOptions& options) {
+  if (options.width == 0 || options.height == 0 || options.width > kMaxDimension ||
+      options.height > kMaxDimension || uint64_t{options.width} * options.height > kMaxPixels) {
+    return nullptr;
+  }
+  if ((options.displayFlags & ~uint32_t{kFileInterlaced | kFileDoubled}) != 0 ||
+      options.displayFlags == (kFileInterlaced | kFileDoubled)) {
+    return nullptr;
+  }
+  for (uint32_t format : options.trackFormat) {
+    if (!ValidTrack(format)) return nullptr;
+  }
+  if (path.empty() || path.size() >= 250) return nullptr;
+  std::unique_ptr<QuarnWriter> writer(new QuarnWriter(path, options));
+  if (!writer->Open()) return nullptr;
+  return writer;
+}
+
+bool QuarnWriter::Open() {
+  for (HuffEncoder*& t : trees_) {
+    t = HuffOpen(0);
+    if (t == nullptr) return false;
+    HuffInitStats(t);
+  }
+  symbols_ = MoxFileCreate(kFileBuffer, symbolPath_.c_str());
+  if (symbols_ == nullptr) return false;
+  VideoCoding coding;
+  coding.width = options_.width;
+  coding.height = options_.height;
+  coding.version = options_.version;
+  coding.quality = options_.quality;
+  video_ = std::make_unique<VideoEncoder>(coding);
+  shown_.assign(size_t{options_.width} * options_.height, 0);
+  return true;
+}
+
+QuarnWriter::~QuarnWriter() {
+  if (!closed_) Abandon();
+  for (HuffEncoder* t : trees_) HuffClose(t);
+}
+
+void QuarnWriter::Abandon() {
+  if (symbols_ != nullptr) {
+    MoxFileClose(symbols_);
+    symbols_ = nullptr;
+    MoxFileErase(symbolPath_.c_str());
+  }
+  MoxFileErase(treesPath_.c_str());
+  if (outputCreated_) MoxFileErase(path_.c_str());
+  failed_ = true;
+  closed_ = true;
+}
+
+bool QuarnWriter::AddFrame(std::span<const uint8_t> pixels, std::span<const uint8_t, 768> palette) {
+  if (failed_ || closed_ || pixels.size() != shown_.size()) return false;
+  if (havePending_ && !FinishFrame(false)) return false;
+
+  const Palette6 next = RoundPalette(palette);
+  pendingPalette_ = EncodePaletteChunk(shownPalette_, next);
+  pendingType_ = pendingPalette_.empty() ? 0 : kFramePalette;
+  shownPalette_ = next;
+  pendingSymbols_.clear();
+  video_->Encode(pixels, shown_, frameCount_ != 0, ExpandPalette(next), false, pendingSymbols_);
+  if (frameCount_ == 0) {
+    firstShown_ = shown_;
+    firstPalette_ = next;
+  }
+  havePending_ = true;
+  return true;
+}
+
+bool QuarnWriter::AddAudio(int track, std::span<const uint8_t> pcm) {
+  if (failed_ || closed_ || !havePending_ || track < 0 || track >= kTrackCount ||
+      options_.trackFormat[static_cast<size_t>(track)] == 0) {
+    return false;
+  }
+  auto& pending = tracks_[static_cast<size_t>(track)].pending;
+  pending.insert(pending.end(), pcm.begin(), pcm.end());
+  return true;
+}
+
+bool QuarnWriter::FinishFrame(bool last) {
+  std::vector<uint8_t> chunks = pendingPalette_;
+  uint8_t type = pendingType_;
+  const size_t audioStart = chunks.size();
+  for (int k = 0; k < kTrackCount; ++k) {
+    TrackState& track = tracks_[static_cast<size_t>(k)];
+    if (track.pending.empty()) continue;
+    size_t bytes = track.pending.size() / kChunkAlign * kChunkAlign;
+    if (last) {
+      track.pending.resize((track.pending.size() + kChunkAlign - 1) / kChunkAlign * kChunkAlign,
+                           Silence(options_.trackFormat[static_cast<size_t>(k)]));
+      bytes = track.pending.size();
+    }
+    if (bytes == 0) continue;
+    if (bytes > UINT32_MAX - 4) return false;
+    PutU32(chunks, static_cast<uint32_t>(bytes + 4));
+    chunks.insert(chunks.end(), track.pending.begin(), track.pending.begin() + static_cast<ptrdiff_t>(bytes));
+    track.pending.erase(track.pending.begin(), track.pending.begin() + static_cast<ptrdiff_t>(bytes));
+    track.largestChunk = std::max(track.largestChunk, static_cast<uint32_t>(bytes));
+    type = static_cast<uint8_t>(type | 1u << (k + 1));
+  }
+  if (frameCount_ == 0) {
+    firstAudioType_ = static_cast<uint8_t>(type & ~kFramePalette);
+    firstAudio_.assign(chunks.begin() + static_cast<ptrdiff_t>(audioStart), chunks.end());
+  }
+  havePending_ = false;
+  if (!StoreFrame(type, chunks, pendingSymbols_)) return false;
+  ++frameCount_;
+  return true;
+}
+
+bool QuarnWriter::StoreFrame(uint8_t type, const std::vector<uint8_t>& chunks, const std::vector<uint16_t>& symbols) {
+  RestartCaches(trees_);
+  StatsVisitor stats{trees_};
+  if (!WalkSymbols(symbols, BlockCount(), options_.version, stats)) return false;
+  if (chunks.size() > UINT32_MAX || symbols.size() > UINT32_MAX) return false;
+  MoxFilePut32(symbols_, static_cast<uint32_t>(chunks.size()));
+  MoxFilePut(symbols_, chunks.data(), static_cast<uint32_t>(chunks.size()));
+  MoxFilePut8(symbols_, type);
+  MoxFilePut32(symbols_, static_cast<uint32_t>(symbols.size()));
+  MoxFilePut(symbols_, symbols.data(), static_cast<uint32_t>(symbols.size() * 2));
+  frameTypes_.push_back(type);
+  return symbols_->writeError == 0;
+}
+
+bool QuarnWriter::AddRingFrame() {
+  std::vector<uint8_t> chunks = EncodePaletteChunk(shownPalette_, firstPalette_);
+  uint8_t type = chunks.empty() ? 0 : kFramePalette;
+  chunks.insert(chunks.end(), firstAudio_.begin(), firstAudio_.end());
+  type = static_cast<uint8_t>(type | firstAudioType_);
+  std::vector<uint16_t> symbols;
+  // Exact whatever the quality: the frames after it are coded against frame 0's picture.
+  video_->Encode(firstShown_, shown_, true, ExpandPalette(firstPalette_), true, symbols);
+  return StoreFrame(type, chunks, symbols);
+}
+
+bool QuarnWriter::WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4>& sizes) {
+  std::array<base::HuffStats, 4> saved;
+  for (size_t i = 0; i < trees_.size(); ++i) saved[i] = base::HuffSaveStats(*trees_[i]);
+  std::array<unsigned, 4> flattening{};
+  for (unsigned attempt = 0; attempt < kMaxFlattening * 4; ++attempt) {
+    MoxFile* file = MoxFileCreate(4096, treesPath_.c_str());
+    if (file == nullptr) return false;
+    bool fits = true;
+    for (size_t i = 0; i < trees_.size() && fits; ++i) {
+      if (attempt != 0) base::HuffRestoreStats(*trees_[i], saved[i], flattening[i]);
+      HuffSetOutput(trees_[i], file);
+      sizes[i] = HuffStartEncode(trees_[i]);
+      if (sizes[i] == HUFF_TOO_LONG) {
+        // Halving the counts until the deepest code fits 30 bits.
+        ++flattening[i];
+        fits = false;
+      }
+    }
+    if (fits) {
+      MoxFileFlush(file, 0);
+      const uint64_t size = MoxFileGetPos(file);
+      block.resize(static_cast<size_t>(size));
+      MoxFileSetPos(file, 0);
+      const bool read = MoxFileGetNB(file, block.data(), static_cast<uint32_t>(size)) == size;
+      const bool ok = read && file->writeError == 0;
+      MoxFileClose(file);
+      MoxFileErase(treesPath_.c_str());
+      return ok;
+    }
+    MoxFileClose(file);
+  }
+  MoxFileErase(treesPath_.c_str());
+  return false;
+}
+
+bool QuarnWriter::WriteFile() {
+  const uint32_t total = static_cast<uint32_t>(frameTypes_.size());
+  std::vector<uint8_t> trees;
+  std::array<uint32_t, 4> treeSizes{};
+  if (!WriteTrees(trees, treeSizes)) return false;
+
+  MoxFileClose(symbols_);
+  symbols_ = MoxFileOpen(kFileBuffer, symbolPath_.c_str(), MOXFILE_READ);
+  if (symbols_ == nullptr) return false;
+  MoxFile* out = MoxFileCreate(kFileBuffer, path_.c_str());
+  if (out == nullptr) return false;
+  outputCreated_ = true;
+
+  // Header and frame sizes are written last, once the sizes are known.
+  const std::vector<uint8_t> zeros(kHeaderSize + 4 * size_t{total}, 0);
+  MoxFilePut(out, zeros.data(), static_cast<uint32_t>(zeros.size()));
+  MoxFilePut(out, frameTypes_.data(), total);
+  MoxFilePut(out, trees.data(), static_cast<uint32_t>(trees.size()));
+
+  for (HuffEncoder* t : trees_) HuffSetOutput(t, out);
+  const uint32_t blocks = BlockCount();
+  std::vector<uint32_t> sizes(total);
+  std::vector<uint8_t> chunks;
+  std::vector<uint16_t> symbols;
+  bool ok = true;
+  for (uint32_t i = 0; i < total && ok; ++i) {
+    const uint32_t chunkBytes = MoxFileGet32(symbols_);
+    chunks.resize(chunkBytes);
+    ok = MoxFileGet(symbols_, chunks.data(), chunkBytes) == chunkBytes;
+    MoxFileGet8(symbols_);
+    const uint32_t count = MoxFileGet32(symbols_);
+    symbols.resize(count);
+    ok = ok && MoxFileGet(symbols_, symbols.data(), count * 2) == count * 2;
+    if (!ok) break;
+
+    const uint64_t start = MoxFileGetPos(out);
+    MoxFilePut(out, chunks.data(), chunkBytes);
+    RestartCaches(trees_);
+    CodeVisitor codes{trees_, out};
+    ok = WalkSymbols(symbols, blocks, options_.version, codes);
+    MoxFileByteAlign(out);
+    uint64_t length = MoxFileGetPos(out) - start;
+    // Every frame has a video stream; the record is padded to a multiple of 4.
+    const uint64_t padded = std::max<uint64_t>(4, (length + 3) / 4 * 4);
+    for (; length < padded; ++length) MoxFilePut8(out, 0);
+    if (padded > 0xFFFFFFFCu) ok = false;
+    sizes[i] = static_cast<uint32_t>(padded);
+  }
+
+  FileHeader header{};
+  std::memcpy(header.signature, options_.version == Version::V4 ? "QRN4" : "QRN2", 4);
+  header.width = options_.width;
+  header.height = options_.height;
+  header.frameCount = frameCount_;
+  header.frameRate = options_.frameRate;
+  header.fileFlags = (options_.ringFrame ? uint32_t{kFileRingFrame} : 0u) | options_.displayFlags;
+  for (int k = 0; k < kTrackCount; ++k) {
+    header.trackMaxSize[k] = tracks_[static_cast<size_t>(k)].largestChunk;
+    header.trackFormat[k] = options_.trackFormat[static_cast<size_t>(k)];
+  }
+  header.treesSize = static_cast<uint32_t>(trees.size());
+  header.patternTreeSize = treeSizes[kPatternTree];
+  header.colourTreeSize = treeSizes[kPairTree];
+  header.fullTreeSize = treeSizes[kFullTree];
+  header.typeTreeSize = treeSizes[kTypeTree];
+  MoxFileSetPos(out, 0);
+  MoxFilePut(out, &header, kHeaderSize);
+  MoxFilePut(out, sizes.data(), 4 * total);
+  MoxFileFlush(out, 0);
+  ok = ok && out->writeError == 0;
+  MoxFileClose(out);
+  return ok;
+}
+
+bool QuarnWriter::Close() {
+  if (closed_) return !failed_;
+  bool ok = !failed_;
+  if (ok && havePending_) ok = FinishFrame(true);
+  if (ok && options_.ringFrame && frameCount_ > 0) ok = AddRingFrame();
+  if (ok && options_.ringFrame && frameCount_ == 0) options_.ringFrame = false;
+  ok = ok && symbols_->writeError == 0 && WriteFile();
+  if (!ok) {
+    Abandon();
+    return false;
+  }
+  MoxFileClose(symbols_);
+  symbols_ = nullptr;
+  MoxFileErase(symbolPath_.c_str());
+  closed_ = true;
+  return true;
+}
+
+}  // namespace quarn
