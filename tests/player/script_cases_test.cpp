@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <algorithm>
 #include <vector>
 #include <sstream>
@@ -46,9 +47,10 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-// A fresh working directory for one run.
+// A fresh working directory for one run; other builds may run the same case at the same time.
 fs::path WorkDir(const std::string& name) {
-  fs::path dir = fs::path(::testing::TempDir()) / ("quarnscr-case-" + name);
+  std::string unique = std::to_string(std::random_device{}());
+  fs::path dir = fs::path(::testing::TempDir()) / ("quarnscr-case-" + name + "-" + unique);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
