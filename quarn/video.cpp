@@ -50,8 +50,9 @@ struct Out16 {
     std::memcpy(p, px, 8);
   }
   void Fill(uint8_t* p, uint8_t colour, uint32_t pixels) const {
-    const uint16_t c = colours[colour];
-    for (uint32_t i = 0; i < pixels; ++i) std::memcpy(p + 2 * i, &c, 2);
+    // Runs are whole blocks: four pixels at a time.
+    const uint64_t four = colours[colour] * 0x0001000100010001ull;
+    for (uint32_t i = 0; i < pixels; i += 4) std::memcpy(p + 2 * i, &four, 8);
   }
 };
 
