@@ -1,0 +1,173 @@
+// mox encode INPUT OUT.qrn [options]: writes a Quarn file from a raw frame file or a numbered
+// sequence of palettised pictures, with plain PCM audio tracks from wave files.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "quarn/writer.h"
+#include "tools/mox/commands.h"
+#include "tools/mox/picture_input.h"
+
+namespace mox {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mox encode INPUT OUT.qrn [options]\n"
+    "  INPUT            a raw frame file (RAWB), or numbered PNG, GIF or BMP pictures:\n"
+    "                   pic???.png, pic???.png*FIRST or pic???.png*FIRST-LAST\n"
+    "  --rate FPS       frames per second (default: the input's own, else 10)\n"
+    "  --version 2|4    file version (default 4: full blocks may be doubled or halved)\n"
+    "  --ring           add a ring frame for seamless looping\n"
+    "  --quality Q      100 (default) is lossless; lower values allow lossy blocks\n"
+    "  --interlaced     the stored rows are every second display row\n"
+    "  --doubled        every stored row is shown twice\n"
+    "  --audio N=FILE   plain PCM track N (0-6) from an 8- or 16-bit wave file\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "mox encode: %s\n", message.c_str());
+  return 1;
+}
+
+// Frames per second to the header's frame duration: whole milliseconds when exact, otherwise
+// units of 10 microseconds (stored negated).
+bool RateToHeader(const std::string& text, int32_t& frameRate) {
+  char* end = nullptr;
+  const double fps = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(fps > 0.01) || fps > 100000) return false;
+  const double ms = 1000.0 / fps;
+  if (std::fabs(ms - std::round(ms)) < 1e-9) {
+    frameRate = static_cast<int32_t>(std::lround(ms));
+  } else {
+    frameRate = -static_cast<int32_t>(std::max(1L, std::lround(100000.0 / fps)));
+  }
+  return true;
+}
+
+bool ParseInt(std::string_view text, long low, long high, long& value) {
+  const std::string s(text);
+  char* end = nullptr;
+  value = std::strtol(s.c_str(), &end, 10);
+  return end != s.c_str() && *end == '\0' && value >= low && value <= high;
+}
+
+struct Track {
+  Wave wave;
+  size_t frameBytes = 0;  // bytes per sample frame
+  uint64_t sent = 0;      // sample frames handed to the writer
+};
+
+}  // namespace
+
+int EncodeCommand(const Arguments& args) {
+  Arguments positional;
+  quarn::WriterOptions options;
+  std::string rate;
+  std::array<std::unique_ptr<Track>, quarn::kTrackCount> tracks;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    long number = 0;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--ring") {
+      options.ringFrame = true;
+    } else if (a == "--interlaced" || a == "--doubled") {
+      if (options.displayFlags != 0) return Fail("--interlaced and --doubled exclude each other");
+      options.displayFlags = a == "--interlaced" ? quarn::kFileInterlaced : quarn::kFileDoubled;
+    } else if (a == "--rate" && hasValue) {
+      rate = std::string(args[++i]);
+    } else if (a == "--version" && hasValue) {
+      if (!ParseInt(args[++i], 2, 4, number) || number == 3) return Fail("--version takes 2 or 4");
+      options.version = number == 2 ? quarn::Version::V2 : quarn::Version::V4;
+    } else if (a == "--quality" && hasValue) {
+      if (!ParseInt(args[++i], 0, 100, number)) return Fail("--quality takes 0 to 100");
+      options.quality = static_cast<int>(number);
+    } else if (a == "--audio" && hasValue) {
+      const std::string_view spec = args[++i];
+      const size_t equals = spec.find('=');
+      if (equals == std::string_view::npos || !ParseInt(spec.substr(0, equals), 0, 6, number)) {
+        return Fail("--audio takes N=FILE.wav with N from 0 to 6");
+      }
+      auto track = std::make_unique<Track>();
+      std::string error;
+      const std::string file(spec.substr(equals + 1));
+      if (!ReadWave(file, track->wave, error)) return Fail(file + ": " + error);
+      track->frameBytes = track->wave.channels * track->wave.bitsPerSample / 8;
+      options.trackFormat[static_cast<size_t>(number)] =
+          quarn::PlainTrackFormat(track->wave.sampleRate, track->wave.channels, track->wave.bitsPerSample);
+      tracks[static_cast<size_t>(number)] = std::move(track);
+    } else if (a.starts_with("--")) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string input(positional[0]);
+  const std::string output(positional[1]);
+
+  std::string error;
+  std::unique_ptr<FrameSource> source = OpenFrameSource(input, error);
+  if (!source) return Fail(input + ": " + error);
+  options.frameRate = source->FrameRate() != 0 ? source->FrameRate() : 100;
+  if (!rate.empty() && !RateToHeader(rate, options.frameRate)) return Fail("--rate takes frames per second");
+
+  Picture picture;
+  if (!source->Next(picture, error)) return Fail(input + ": " + (error.empty() ? "no frames" : error));
+  options.width = picture.width;
+  options.height = picture.height;
+  auto writer = quarn::QuarnWriter::Create(output, options);
+  if (!writer) return Fail("cannot create '" + output + "'");
+
+  // Each frame takes the samples up to the end of its time slot.
+  const uint64_t duration = options.frameRate > 0 ? uint64_t(options.frameRate) * 100
+                                                  : uint64_t(-int64_t{options.frameRate});
+  bool anyAudio = false;
+  for (const auto& t : tracks) anyAudio = anyAudio || t != nullptr;
+  if (anyAudio && duration == 0) return Fail("audio needs a frame rate");
+
+  uint32_t frame = 0;
+  for (;;) {
+    if (picture.width != options.width || picture.height != options.height) {
+      return Fail("frame " + std::to_string(frame) + " has a different size");
+    }
+    if (!writer->AddFrame(picture.pixels, picture.palette)) return Fail("writing frame " + std::to_string(frame) + " failed");
+    for (size_t k = 0; k < tracks.size(); ++k) {
+      Track* t = tracks[k].get();
+      if (t == nullptr) continue;
+      const uint64_t total = t->wave.data.size() / t->frameBytes;
+      const uint64_t end = std::min<uint64_t>(total, (uint64_t{frame} + 1) * duration * t->wave.sampleRate / 100000);
+      if (end > t->sent) {
+        const auto bytes = std::span<const uint8_t>(t->wave.data).subspan(t->sent * t->frameBytes, (end - t->sent) * t->frameBytes);
+        writer->AddAudio(static_cast<int>(k), bytes);
+        t->sent = end;
+      }
+    }
+    ++frame;
+    if (!source->Next(picture, error)) break;
+  }
+  if (!error.empty()) return Fail(input + ": " + error);
+  for (size_t k = 0; k < tracks.size(); ++k) {
+    const Track* t = tracks[k].get();
+    if (t == nullptr) continue;
+    const uint64_t left = t->wave.data.size() / t->frameBytes - t->sent;
+    if (left > 0) {
+      std::fprintf(stderr, "mox encode: %.2f s of track %zu run past the last frame and are left out\n",
+                   static_cast<double>(left) / t->wave.sampleRate, k);
+    }
+  }
+  if (!writer->Close()) return Fail("writing '" + output + "' failed");
+  std::printf("%s: %u frames of %u x %u\n", output.c_str(), frame, options.width, options.height);
+  return 0;
+}
+
+}  // namespace mox
