@@ -10,5 +10,6 @@ using Arguments = std::vector<std::string_view>;
 
 int InfoCommand(const Arguments& args);
 int FramesCommand(const Arguments& args);
+int EncodeCommand(const Arguments& args);
 
 }  // namespace mox
