@@ -1,8 +1,10 @@
 // Choosing the sound device, and the sample mixing the software mixers share.
 #include "platform/audio.h"
+#include "platform/sdl_audio.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -63,10 +65,17 @@ size_t StoreMix(std::span<const int32_t> mix, int bitsPerSample, std::span<uint8
 }
 
 std::unique_ptr<AudioDevice> CreateAudioDevice(const AudioDeviceOptions& options) {
-  if (options.backend == AudioBackend::System) {
-    // The sound card back end is not part of this build yet.
-    static std::once_flag said;
-    std::call_once(said, [] { std::fputs("No sound device in this build: sound is not played.\n", stderr); });
+  // Headless runs and captures never touch the sound card.
+  const char* headless = std::getenv("QUARN_HEADLESS");
+  const bool wantSystem = options.backend == AudioBackend::System ||
+                          (options.backend == AudioBackend::Automatic && options.captureWav.empty() &&
+                           !(headless != nullptr && headless[0] != '\0' && headless[0] != '0'));
+  if (wantSystem) {
+    if (auto device = CreateSdlAudioDevice()) return device;
+    if (options.backend == AudioBackend::System) {
+      static std::once_flag said;
+      std::call_once(said, [] { std::fputs("No sound device could be opened: sound is not played.\n", stderr); });
+    }
   }
   return CreateNullAudioDevice(options);
 }
