@@ -10,6 +10,7 @@
 #include "quarn/format.h"
 #include "quarn/palette.h"
 #include "quarn/quarn.h"
+#include "quarn/sound_output.h"
 #include "quarn/trees.h"
 #include "quarn/video.h"
 
@@ -73,6 +74,7 @@ struct QuarnState {
   bool waitingForAudio = false;
   bool soundOff = false;
   uint32_t soundOffFrame = 0;
+  quarn::TrackSet tracks;
 
   // Read-ahead ring: holds the bytes [fileOffset, fileOffset + held) of the file.
   std::vector<uint8_t> ring;
