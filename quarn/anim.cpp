@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "quarn/anim_state.h"
+#include "quarn/sound_output.h"
 
 namespace {
 
@@ -166,7 +167,10 @@ void LoadFrame(QuarnAnim* anim, uint32_t index) {
 
 void Position(QuarnAnim* anim, uint32_t index) {
   QuarnState& s = State(anim);
-  if (index == 0) std::memset(anim->palette, 0, sizeof anim->palette);
+  if (index == 0) {
+    std::memset(anim->palette, 0, sizeof anim->palette);
+    quarn::ResetTracksAtStart(anim);
+  }
   if (!s.holdAll) {
     const uint64_t offset = s.frame0Offset + s.offsets[index];
     if (offset >= s.fileOffset && offset < s.fileOffset + s.held) {
@@ -284,6 +288,7 @@ void FreeState(QuarnAnim* anim) {
   if (anim == nullptr) return;
   QuarnState* s = anim->state;
   if (s == nullptr) return;
+  quarn::CloseTracks(anim);
   if (s->file != platform::kNoFile && !s->callerHandle) platform::CloseFile(s->file);
   const bool callerRecord = s->callerRecord;
   delete s;
@@ -491,9 +496,7 @@ QuarnAnim* OpenFrom(const void* source, const Source& image, uint32_t flags, uin
   if (n > 0) LoadFrame(anim, 0);
   Parse(anim);
 
-  // Audio tracks are requested here; no sound output exists yet, so every request fails
-  // and is dropped like any track that cannot open.
-  s.firstTrack = -1;
+  quarn::OpenTracks(anim, flags, quarn::FrameDuration(header.frameRate));
 
   s.dueScheduled = false;
   if (flags & kQuarnOpenPreload) {
@@ -509,7 +512,7 @@ QuarnAnim* OpenFrom(const void* source, const Source& image, uint32_t flags, uin
     default: break;
   }
   anim->fileFlags = fileFlags;
-  anim->openFlags = flags & 0xFFC01FFFu;
+  anim->openFlags = (flags & 0xFFC01FFFu) | quarn::OpenTrackBits(anim);
   s.storedHeight = anim->height;
   switch (fileFlags & (quarn::kFileInterlaced | quarn::kFileDoubled)) {
     case quarn::kFileInterlaced: anim->openFlags |= kQuarnOpenInterlaced; break;
@@ -547,9 +550,8 @@ uint32_t QuarnDecodeFrame(QuarnAnim* anim) {
   if (anim == nullptr || anim->state == nullptr || anim->readError) return 0;
   QuarnState& s = State(anim);
   if (anim->paletteChanged) s.lastReportedPalette = anim->frameNumber;
-  // No track is ever open without a sound output, so no frame is late.
-  const uint32_t late = 0;
-  if (s.hasTarget) {
+  const uint32_t late = quarn::FeedFrame(anim);
+  if (s.hasTarget && !(late && !(anim->openFlags & kQuarnOpenNoSkip))) {
     s.rectsPending = true;
     s.rectsStarted = false;
     s.rectQueue.clear();
@@ -560,6 +562,7 @@ uint32_t QuarnDecodeFrame(QuarnAnim* anim) {
     quarn::DecodeVideo(s.video, s.trees, s.target, QuarnUseMMX(2) != 0);
     s.paletteRect = anim->paletteChanged != 0;
   }
+  if (s.firstTrack >= 0) quarn::ServiceSound();
   return late;
 }
 
@@ -595,7 +598,11 @@ uint32_t QuarnShouldWait(QuarnAnim* anim) {
   if (anim == nullptr || anim->state == nullptr) return 0;
   QuarnState& s = State(anim);
   if (anim->readError) return 0;
-  if (s.firstTrack >= 0) return 0;  // the audio clock path needs an open track
+  if (s.firstTrack >= 0) {
+    if (!quarn::AudioAhead(anim)) return 0;
+    ReadAhead(anim);
+    return 1;
+  }
   if (s.frameDue || s.duration == 0) return 0;
   const int32_t now = static_cast<int32_t>(platform::NowMilliseconds() * 100u);
   const int32_t d = static_cast<int32_t>(s.duration);
@@ -622,14 +629,8 @@ uint32_t QuarnShouldWait(QuarnAnim* anim) {
 uint32_t QuarnSoundSwitch(QuarnAnim* anim, int32_t on) {
   if (anim == nullptr || anim->state == nullptr) return 0;
   QuarnState& s = State(anim);
-  if (s.firstTrack < 0) return 1;
-  if (on == 0 && !s.soundOff) {
-    s.soundOff = true;
-    s.soundOffFrame = anim->frameNumber;
-  } else if (on != 0 && s.soundOff) {
-    s.soundOff = false;
-  }
-  return 1;
+  (void)s;
+  return quarn::SwitchSound(anim, on);
 }
 
 uint32_t QuarnUseMMX(uint32_t mode) {
