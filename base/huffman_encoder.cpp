@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 
 namespace {
@@ -44,50 +47,57 @@ void PutBits(HuffEncoder& e, uint32_t value, uint32_t count) {
   if (count != 0) MoxFilePutBits(e.output, value, count);
 }
 
-// Weight-ordered list of the tree builder, heaviest first.
+// Weight-ordered list of the tree builder, heaviest first, kept as groups of equal weight.
+//
+// The insertion rule (the new item goes after every item at least as heavy; if the item found
+// there weighs the same as the last item of the list, that item moves to the end and the new
+// item takes its place; otherwise the tail shifts back) comes down to: append the item to its
+// weight's group, and when the group right after it is the lightest one, move that group's
+// first item to its end. Groups make every step logarithmic instead of a shift of the tail.
 class WeightList {
  public:
-  WeightList(const uint32_t* counts, const uint64_t* innerWeights, uint32_t capacity)
-      : counts_(counts), inner_(innerWeights), items_(capacity) {}
+  WeightList(const uint32_t* counts, const uint64_t* innerWeights)
+      : counts_(counts), inner_(innerWeights) {}
 
   uint64_t Weight(uint32_t item) const {
     return (item & kInner) ? inner_[item & ~kInner] : counts_[item];
   }
   uint32_t Size() const { return size_; }
-  uint32_t Pop() { return items_[--size_]; }
-  uint32_t First() const { return items_[0]; }
+  uint32_t First() const {
+    const Group& g = groups_.begin()->second;
+    return g.items[g.head];
+  }
 
-  // The new item goes after every item at least as heavy. If the item found there weighs the
-  // same as the last item, it moves to the end and the new item takes its place; otherwise the
-  // tail shifts back by one.
+  uint32_t Pop() {
+    auto last = std::prev(groups_.end());
+    Group& g = last->second;
+    const uint32_t item = g.items.back();
+    g.items.pop_back();
+    if (g.items.size() == g.head) groups_.erase(last);
+    --size_;
+    return item;
+  }
+
   void Insert(uint32_t item) {
-    const uint64_t w = Weight(item);
-    uint32_t lo = 0;
-    uint32_t hi = size_;
-    while (lo < hi) {
-      const uint32_t mid = lo + (hi - lo) / 2;
-      if (Weight(items_[mid]) >= w) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo == size_) {
-      items_[size_++] = item;
-    } else if (Weight(items_[lo]) == Weight(items_[size_ - 1])) {
-      items_[size_++] = items_[lo];
-      items_[lo] = item;
-    } else {
-      std::memmove(&items_[lo + 1], &items_[lo], (size_ - lo) * sizeof(uint32_t));
-      items_[lo] = item;
-      ++size_;
+    auto [it, created] = groups_.try_emplace(Weight(item));
+    it->second.items.push_back(item);
+    ++size_;
+    const auto lighter = std::next(it);
+    if (lighter != groups_.end() && std::next(lighter) == groups_.end()) {
+      Group& g = lighter->second;
+      g.items.push_back(g.items[g.head]);
+      ++g.head;
     }
   }
 
  private:
+  struct Group {
+    std::vector<uint32_t> items;  // from `head` on, in list order
+    size_t head = 0;
+  };
   const uint32_t* counts_;
   const uint64_t* inner_;
-  std::vector<uint32_t> items_;
+  std::map<uint64_t, Group, std::greater<>> groups_;
   uint32_t size_ = 0;
 };
 
@@ -145,7 +155,7 @@ uint32_t StartEncodeWith(HuffEncoder& e, WorkTables& tables) {
     for (int slot = 0; slot < 3; ++slot) escapeInTree[slot] = matches[slot] > kEscapeThreshold;
   }
 
-  WeightList list(counts, tables.weights.get(), symbols);
+  WeightList list(counts, tables.weights.get());
   for (uint32_t symbol = 0; symbol < symbols; ++symbol) {
     if (counts[symbol] != 0) list.Insert(symbol);
   }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <moxutil.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,89 @@ TEST_F(HuffmanEncoderTest, EqualWeightTailItemMovesToTheEnd) {
     EXPECT_EQ(e->codes[1], 1u);  // 1, 0
     EXPECT_EQ(e->codes[0], 3u);  // 1, 1
   });
+}
+
+// The list rule written out literally, as the reference for the encoder's grouped list.
+struct ReferenceCodes {
+  std::vector<uint32_t> codes;
+  std::vector<uint32_t> lengths;
+};
+
+ReferenceCodes BuildReference(const std::vector<uint32_t>& counts) {
+  struct Node {
+    uint64_t weight;
+    int left = -1, right = -1, symbol = -1;
+  };
+  std::vector<Node> nodes;
+  std::vector<int> list;
+  auto insert = [&](int id) {
+    const uint64_t w = nodes[static_cast<size_t>(id)].weight;
+    size_t p = 0;
+    while (p < list.size() && nodes[static_cast<size_t>(list[p])].weight >= w) ++p;
+    if (p == list.size()) {
+      list.push_back(id);
+    } else if (nodes[static_cast<size_t>(list[p])].weight == nodes[static_cast<size_t>(list.back())].weight) {
+      list.push_back(list[p]);
+      list[p] = id;
+    } else {
+      list.insert(list.begin() + static_cast<ptrdiff_t>(p), id);
+    }
+  };
+  for (size_t s = 0; s < counts.size(); ++s) {
+    if (counts[s] == 0) continue;
+    nodes.push_back({counts[s], -1, -1, static_cast<int>(s)});
+    insert(static_cast<int>(nodes.size() - 1));
+  }
+  while (list.size() >= 2) {
+    const int right = list.back();
+    list.pop_back();
+    const int left = list.back();
+    list.pop_back();
+    nodes.push_back({nodes[static_cast<size_t>(left)].weight + nodes[static_cast<size_t>(right)].weight, left, right, -1});
+    insert(static_cast<int>(nodes.size() - 1));
+  }
+  ReferenceCodes out{std::vector<uint32_t>(counts.size()), std::vector<uint32_t>(counts.size())};
+  std::function<void(int, uint32_t, uint32_t)> walk = [&](int id, uint32_t code, uint32_t depth) {
+    const Node& n = nodes[static_cast<size_t>(id)];
+    if (n.symbol >= 0) {
+      out.codes[static_cast<size_t>(n.symbol)] = code;
+      out.lengths[static_cast<size_t>(n.symbol)] = depth;
+      return;
+    }
+    walk(n.left, code, depth + 1);
+    walk(n.right, code | 1u << depth, depth + 1);
+  };
+  walk(list.front(), 0, 0);
+  return out;
+}
+
+TEST_F(HuffmanEncoderTest, TreeShapeFollowsTheListRuleLiterally) {
+  struct Case {
+    int eightBit;
+    uint32_t symbols;
+    uint32_t maxCount;  // small counts give many equal weights
+    uint32_t seed;
+  };
+  const Case cases[] = {{1, 256, 3, 1}, {1, 200, 1000, 2}, {0, 3000, 4, 3}, {0, 5000, 100000, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::mt19937 random(c.seed);
+    const uint32_t table = c.eightBit ? 256 : 65536;
+    std::vector<uint32_t> counts(table, 0);
+    for (uint32_t i = 0; i < c.symbols; ++i) counts[random() % table] = 1 + random() % c.maxCount;
+    counts[1] = std::max(counts[1], 1u);
+    Bits(c.eightBit, [&](HuffEncoder* e) {
+      HuffAddStat(e, 1);  // marks the statistics; the counts are then set directly
+      std::copy(counts.begin(), counts.end(), e->codes);
+      ASSERT_NE(HuffStartEncode(e), HUFF_TOO_LONG);
+      const ReferenceCodes want = BuildReference(counts);
+      for (uint32_t s = 0; s < table; ++s) {
+        if (counts[s] == 0) continue;
+        ASSERT_EQ(e->lengths[s], want.lengths[s]) << s;
+        ASSERT_EQ(e->codes[s], want.codes[s]) << s;
+      }
+    });
+  }
 }
 
 TEST_F(HuffmanEncoderTest, SixteenBitStreamHoldsByteTreesEscapesAndLeafCodes) {
