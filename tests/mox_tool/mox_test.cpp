@@ -1,0 +1,119 @@
+// `mox info` and `mox frames` run as a user would run them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "quarn/quarn_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarn::testing::FileSpec;
+using quarn::testing::FrameRecord;
+using quarn::testing::TypeValue;
+
+// Whole file through stdio (the stream-iterator form trips false warnings in GCC 12).
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::vector<uint8_t> bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+struct MoxRun {
+  int status;
+  std::string out;
+};
+
+MoxRun RunMox(const std::string& args) {
+  const fs::path out = fs::temp_directory_path() / "mox_test_stdout.txt";
+  const std::string command = std::string(MOX_BINARY) + " " + args + " > " + out.string() + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  const auto bytes = ReadAll(out);
+  fs::remove(out);
+  return {status, std::string(bytes.begin(), bytes.end())};
+}
+
+// 8 x 8 (4 blocks), two frames and a ring frame; frame 1 repaints only the first block.
+fs::path WriteSample(const fs::path& dir) {
+  FileSpec spec;
+  spec.width = 8;
+  spec.height = 8;
+  spec.ring = true;
+  spec.trackFormat[2] = 22050 | 1u << 30 | 1u << 29;
+  spec.trees = quarn::testing::SimpleTrees({TypeValue(3, 3, 7), TypeValue(3, 0, 9), TypeValue(2, 2)});
+  const auto encode = [&](std::vector<uint16_t> types) {
+    quarn::testing::BitWriter s;
+    for (uint16_t t : types) spec.trees.type.Encode(s, t);
+    return s.Bytes();
+  };
+  FrameRecord f0;
+  f0.palette = std::vector<uint8_t>{0x87, 0x3F, 0x00, 0x20, 0xFF, 0xF5};  // entry 8 = (255, 0, 130)
+  f0.video = encode({TypeValue(3, 3, 7)});
+  FrameRecord f1;
+  f1.video = encode({TypeValue(3, 0, 9), TypeValue(2, 2)});
+  FrameRecord ring;
+  ring.video = encode({TypeValue(3, 3, 7)});
+  spec.frames = {f0, f1, ring};
+  const fs::path path = dir / "sample.qrn";
+  quarn::testing::WriteFile(path.string(), quarn::testing::BuildFile(spec));
+  return path;
+}
+
+class Mox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mox_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(Mox, InfoPrintsNameValueLines) {
+  const fs::path file = WriteSample(dir_);
+  const MoxRun r = RunMox("info " + file.string());
+  ASSERT_EQ(r.status, 0);
+  for (const char* line : {"signature: QRN2\n", "width: 8\n", "height: 8\n", "frameCount: 2\n", "frameRate: 100\n",
+                           "ringFrame: 1\n", "trackFormat2: 0x60005622\n", "largestFrame: ", "peakRate: ", "peakFrame: 1\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+  }
+}
+
+TEST_F(Mox, FramesWritesIndicesPalettesAndPictures) {
+  const fs::path file = WriteSample(dir_);
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(RunMox("frames " + file.string() + " " + out.string() + " --png").status, 0);
+  std::vector<uint8_t> expected(64, 7);
+  EXPECT_EQ(ReadAll(out / "frame_0000.idx"), expected);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) expected[static_cast<size_t>(y * 8 + x)] = 9;
+  EXPECT_EQ(ReadAll(out / "frame_0001.idx"), expected);  // the target persists between frames
+  EXPECT_EQ(ReadAll(out / "frame_0002.idx"), std::vector<uint8_t>(64, 7));  // the ring frame
+  const auto pal = ReadAll(out / "frame_0001.pal");
+  ASSERT_EQ(pal.size(), 768u);
+  EXPECT_EQ(pal[24], 255);
+  EXPECT_EQ(pal[26], 130);
+  EXPECT_TRUE(fs::exists(out / "frame_0002.png"));
+  EXPECT_FALSE(fs::exists(out / "frame_0003.idx"));
+}
+
+TEST_F(Mox, UnopenableFilesFail) {
+  EXPECT_NE(RunMox("info " + (dir_ / "missing.qrn").string()).status, 0);
+  std::ofstream(dir_ / "junk.qrn") << "not an animation at all, just text that is long enough";
+  EXPECT_NE(RunMox("frames " + (dir_ / "junk.qrn").string() + " " + (dir_ / "o").string()).status, 0);
+  EXPECT_NE(RunMox("frames").status, 0);
+}
+
+}  // namespace
