@@ -160,6 +160,78 @@ MOXAPI uint32_t HuffStartEncode(HuffEncoder* encoder);
 MOXAPI void HuffEncode(HuffEncoder* encoder, uint32_t symbol);
 MOXAPI void HuffClose(HuffEncoder* encoder);
 
+/* ---- Messages of the media operations ------------------------------------------------- */
+/* kind: 0 progress, 1 first progress, 2 error, 3 declined overwrite, 4 warning */
+typedef void (*MoxMessageCallback)(const char* text, int kind);
+
+/* ---- Sound input ----------------------------------------------------------------------- */
+/* A sound source handed out as PCM in the format asked for. Callers read the leading fields. */
+typedef struct SoundSource {
+  char fileName[128];   /* the name actually opened */
+  char kindName[128];   /* "Wave", "Quarn", "List", ... */
+  int32_t done;         /* nothing more can be delivered */
+  uint32_t outputRate;
+  uint32_t outputBits;
+  uint32_t outputChannels;
+  uint32_t outputFrameBytes;
+  uint32_t unused;
+  uint32_t sourceRate;
+  uint32_t sourceBits;
+  uint32_t sourceChannels;
+  uint32_t sourceFrameBytes;
+  uint32_t sourceFramesRead;
+  struct SoundSourceState* state; /* private */
+} SoundSource;
+
+/* start, end: >= 0 milliseconds; -n the start or end of video frame n (1-based). rawFormat: bit 0
+ * stereo, bit 1 16-bit, bits 3-31 the rate; 0 for files with a header. */
+MOXAPI SoundSource* SFileOpen(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels,
+                              int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
+                              uint32_t rawOffsetLow, uint32_t rawOffsetHigh, MoxMessageCallback callback);
+MOXAPI uint32_t SFileGet(SoundSource* source, void* destination, uint32_t count);
+MOXAPI void SFileReset(SoundSource* source);
+MOXAPI void SFileClose(SoundSource* source);
+/* Reads /R /B /C /S /E /T /Y /D /K; a null output is neither parsed nor stored. */
+MOXAPI void SFileCommandLine(char* commandLine, uint32_t* rate, uint32_t* bits, uint32_t* channels,
+                             int32_t* start, int32_t* end, int32_t* track, uint32_t* rawFormat,
+                             uint32_t* rawOffset);
+
+/* ---- Sound compression ------------------------------------------------------------------ */
+/* Turns a sound source into the audio chunks of one Quarn track. */
+typedef struct CSFile {
+  SoundSource* source;
+  struct TransformEncoder* transform; /* null with the Huffman delta codec or plain storage */
+  uint32_t quality;
+  uint32_t store;
+  uint32_t silence;
+  uint32_t leadInLeft;
+  uint32_t leadIn;
+  uint32_t lengthLeft;
+  uint32_t length;
+  uint32_t deltaMask;
+  uint32_t errorLimit;
+  uint32_t loop;
+  uint32_t repeat;
+  MoxFile* output;
+  HuffEncoder* huff[4];
+  uint32_t lastUnpacked;
+  uint32_t lastChunk;
+  uint32_t totalUnpacked;
+  uint32_t totalWritten;
+  uint32_t level;   /* the level as given: 100 and above allow the transform codec */
+} CSFile;
+
+MOXAPI CSFile* CSFileOpen(const char* fileName, int32_t level, int32_t loop, int32_t repeat,
+                          uint32_t leadInMs, uint32_t lengthMs, uint32_t rate, uint32_t bits,
+                          uint32_t channels, int32_t start, int32_t end, int32_t track,
+                          uint32_t rawFormat, uint32_t rawOffset, MoxMessageCallback callback);
+MOXAPI void CSFileSetOutput(CSFile* file, MoxFile* output);
+MOXAPI void CSFilePut(CSFile* file, uint32_t bytes);
+MOXAPI void CSFileClose(CSFile* file);
+MOXAPI void CSFileCommandline(char* commandLine, int32_t* level, int32_t* flagP, uint32_t* rate,
+                              uint32_t* bits, uint32_t* channels, int32_t* start, int32_t* end,
+                              int32_t* track, uint32_t* rawFormat, uint32_t* rawOffset);
+
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);
 
