@@ -1,0 +1,97 @@
+#pragma once
+// Private side of the sound input: the state behind a SoundSource and the pieces tests and the
+// fuzz target reach directly.
+
+#include <moxutil.h>
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+namespace sound {
+
+// What a wave file's header says about its sample data.
+struct WaveInfo {
+  uint32_t channels = 0;
+  uint32_t rate = 0;
+  uint32_t bits = 0;
+  uint64_t dataStart = 0;
+  uint64_t dataBytes = 0;
+};
+
+enum class WaveResult { Ok, NotWave, Damaged };
+
+// Parses the RIFF header of a file whose first bytes are `head` and whose size is `fileSize`;
+// `readAt(offset, buffer)` reads further header bytes (returns the count read). Chunks may come
+// in any order; only PCM with 1 or 2 channels of 8 or 16 bits is accepted.
+template <typename ReadAt>
+WaveResult ParseWave(uint64_t fileSize, ReadAt readAt, WaveInfo* info);
+
+// Expands a numbered name pattern: each '?' takes one decimal digit, the rightmost the units;
+// digits that do not fit go before the leftmost '?'.
+std::string ExpandNumbered(const std::string& pattern, int32_t number);
+
+// Parses a wave header held entirely in memory (the fuzz target's entry).
+WaveResult ParseWaveBytes(std::span<const uint8_t> file, WaveInfo* info);
+
+}  // namespace sound
+
+// ---- Implementation of the template -------------------------------------------------------
+
+namespace sound {
+
+namespace detail {
+inline uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// Headers with more chunks than this before the sound are not wave files anyone wrote.
+inline constexpr int kMaxChunks = 4096;
+}  // namespace detail
+
+template <typename ReadAt>
+WaveResult ParseWave(uint64_t fileSize, ReadAt readAt, WaveInfo* info) {
+  uint8_t head[12];
+  if (readAt(0, std::span<uint8_t>(head, 12)) != 12) return WaveResult::NotWave;
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return WaveResult::NotWave;
+  uint64_t at = 12;
+  bool haveFormat = false;
+  bool haveData = false;
+  WaveInfo found;
+  for (int chunks = 0; chunks < detail::kMaxChunks; ++chunks) {
+    uint8_t chunk[8];
+    if (readAt(at, std::span<uint8_t>(chunk, 8)) != 8) return WaveResult::Damaged;
+    const uint64_t size = detail::Le32(chunk + 4);
+    const uint64_t body = at + 8;
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      uint8_t format[16];
+      if (size < 16 || body + size > fileSize || readAt(body, std::span<uint8_t>(format, 16)) != 16) {
+        return WaveResult::Damaged;
+      }
+      if (detail::Le16(format) != 1) return WaveResult::NotWave;  // only PCM
+      found.channels = detail::Le16(format + 2);
+      found.rate = detail::Le32(format + 4);
+      found.bits = detail::Le16(format + 14);
+      if ((found.channels != 1 && found.channels != 2) || found.rate == 0 || found.rate > 0xFFFFFF ||
+          (found.bits != 8 && found.bits != 16)) {
+        return WaveResult::Damaged;
+      }
+      haveFormat = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      // A data chunk longer than the file lies about its size.
+      if (body + size > fileSize) return WaveResult::Damaged;
+      found.dataStart = body;
+      found.dataBytes = size;
+      haveData = true;
+    } else if (body + size > fileSize) {
+      return WaveResult::Damaged;
+    }
+    if (haveFormat && haveData) {
+      *info = found;
+      return WaveResult::Ok;
+    }
+    at = body + size + (size & 1);
+  }
+  return WaveResult::Damaged;
+}
+
+}  // namespace sound
