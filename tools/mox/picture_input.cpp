@@ -40,11 +40,11 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
   return static_cast<bool>(in);
 }
 
-bool ReadPng(const std::string& path, Picture& picture, std::string& error) {
+bool ParsePng(std::span<const uint8_t> bytes, Picture& picture, std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     error = "not a readable PNG file";
     return false;
   }
@@ -68,9 +68,23 @@ bool ReadPng(const std::string& path, Picture& picture, std::string& error) {
   return true;
 }
 
-bool ReadGif(const std::string& path, Picture& picture, std::string& error) {
+struct GifMemory {
+  std::span<const uint8_t> bytes;
+  size_t next = 0;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* destination, int count) {
+  auto* memory = static_cast<GifMemory*>(gif->UserData);
+  const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), memory->bytes.size() - memory->next);
+  std::memcpy(destination, memory->bytes.data() + memory->next, n);
+  memory->next += n;
+  return static_cast<int>(n);
+}
+
+bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error) {
   int status = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &status);
+  GifMemory memory{bytes};
+  GifFileType* gif = DGifOpen(&memory, ReadGifBytes, &status);
   if (gif == nullptr) {
     error = "not a readable GIF file";
     return false;
@@ -109,10 +123,9 @@ bool ReadGif(const std::string& path, Picture& picture, std::string& error) {
 }
 
 // Uncompressed 1-, 4- and 8-bit BMP pictures, bottom-up or top-down.
-bool ReadBmp(const std::string& path, Picture& picture, std::string& error) {
-  std::vector<uint8_t> b;
+bool ParseBmp(std::span<const uint8_t> b, Picture& picture, std::string& error) {
   error = "not an uncompressed 1-, 4- or 8-bit BMP file";
-  if (!ReadWhole(path, b) || b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
   const uint32_t dataOffset = U32(&b[10]);
   const uint32_t headerSize = U32(&b[14]);
   if (headerSize < 40 || uint64_t{14} + headerSize > b.size()) return false;
@@ -162,10 +175,10 @@ bool ReadBmp(const std::string& path, Picture& picture, std::string& error) {
 
 class RawFrames final : public FrameSource {
  public:
-  bool Open(const std::string& path, std::string& error) {
-    in_.open(path, std::ios::binary);
+  bool Open(std::unique_ptr<std::istream> in, std::string& error) {
+    in_ = std::move(in);
     uint8_t header[20];
-    if (!in_.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "RAWB", 4) != 0) {
+    if (!in_->read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "RAWB", 4) != 0) {
       error = "not a raw frame file";
       return false;
     }
@@ -187,13 +200,13 @@ class RawFrames final : public FrameSource {
     if (delivered_ >= count_) return false;
     for (;;) {
       uint8_t tag[4];
-      if (!in_.read(reinterpret_cast<char*>(tag), 4)) {
+      if (!in_->read(reinterpret_cast<char*>(tag), 4)) {
         error = "raw frame file ends early";
         return false;
       }
       const uint32_t t = U32(tag);
       if (t == 0) {
-        if (!in_.read(reinterpret_cast<char*>(palette_.data()), 768)) {
+        if (!in_->read(reinterpret_cast<char*>(palette_.data()), 768)) {
           error = "raw frame file ends inside a palette";
           return false;
         }
@@ -207,7 +220,7 @@ class RawFrames final : public FrameSource {
       picture.height = height_;
       picture.palette = palette_;
       picture.pixels.resize(size_t{width_} * height_);
-      if (!in_.read(reinterpret_cast<char*>(picture.pixels.data()), static_cast<std::streamsize>(picture.pixels.size()))) {
+      if (!in_->read(reinterpret_cast<char*>(picture.pixels.data()), static_cast<std::streamsize>(picture.pixels.size()))) {
         error = "raw frame file ends inside a frame";
         return false;
       }
@@ -219,7 +232,7 @@ class RawFrames final : public FrameSource {
   int32_t FrameRate() const override { return frameRate_; }
 
  private:
-  std::ifstream in_;
+  std::unique_ptr<std::istream> in_;
   uint32_t count_ = 0;
   uint32_t width_ = 0;
   uint32_t height_ = 0;
@@ -302,13 +315,40 @@ class NumberedPictures final : public FrameSource {
 
 }  // namespace
 
+bool ParsePicture(std::span<const uint8_t> bytes, PictureKind kind, Picture& picture, std::string& error) {
+  switch (kind) {
+    case PictureKind::Png: return ParsePng(bytes, picture, error);
+    case PictureKind::Gif: return ParseGif(bytes, picture, error);
+    case PictureKind::Bmp: return ParseBmp(bytes, picture, error);
+  }
+  return false;
+}
+
 bool ReadPicture(const std::string& path, Picture& picture, std::string& error) {
   const std::string extension = Lower(std::filesystem::path(path).extension().string());
-  if (extension == ".png") return ReadPng(path, picture, error);
-  if (extension == ".gif") return ReadGif(path, picture, error);
-  if (extension == ".bmp") return ReadBmp(path, picture, error);
-  error = "pictures must be PNG, GIF or BMP files";
-  return false;
+  PictureKind kind;
+  if (extension == ".png") {
+    kind = PictureKind::Png;
+  } else if (extension == ".gif") {
+    kind = PictureKind::Gif;
+  } else if (extension == ".bmp") {
+    kind = PictureKind::Bmp;
+  } else {
+    error = "pictures must be PNG, GIF or BMP files";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(path, bytes)) {
+    error = "cannot read the file";
+    return false;
+  }
+  return ParsePicture(bytes, kind, picture, error);
+}
+
+std::unique_ptr<FrameSource> OpenRawFrames(std::unique_ptr<std::istream> in, std::string& error) {
+  auto source = std::make_unique<RawFrames>();
+  if (!source->Open(std::move(in), error)) return nullptr;
+  return source;
 }
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input, std::string& error) {
@@ -317,15 +357,26 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input, std::stri
     if (!source->Open(input, error)) return nullptr;
     return source;
   }
-  auto source = std::make_unique<RawFrames>();
-  if (!source->Open(input, error)) return nullptr;
-  return source;
+  auto file = std::make_unique<std::ifstream>(input, std::ios::binary);
+  if (!*file) {
+    error = "cannot open the file";
+    return nullptr;
+  }
+  return OpenRawFrames(std::move(file), error);
 }
 
 bool ReadWave(const std::string& path, Wave& wave, std::string& error) {
-  std::vector<uint8_t> b;
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(path, bytes)) {
+    error = "cannot read the file";
+    return false;
+  }
+  return ParseWave(bytes, wave, error);
+}
+
+bool ParseWave(std::span<const uint8_t> b, Wave& wave, std::string& error) {
   error = "not a PCM wave file";
-  if (!ReadWhole(path, b) || b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
       std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
     return false;
   }

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct Picture {
 // Reads one PNG, GIF or BMP picture (chosen by extension). False with `error` set when the file
 // is missing, damaged or not 8-bit palettised.
 bool ReadPicture(const std::string& path, Picture& picture, std::string& error);
+
+enum class PictureKind { Png, Gif, Bmp };
+// The same from the bytes of a whole file.
+bool ParsePicture(std::span<const uint8_t> bytes, PictureKind kind, Picture& picture, std::string& error);
 
 class FrameSource {
  public:
@@ -44,5 +50,9 @@ struct Wave {
   std::vector<uint8_t> data;
 };
 bool ReadWave(const std::string& path, Wave& wave, std::string& error);
+bool ParseWave(std::span<const uint8_t> bytes, Wave& wave, std::string& error);
+
+// A raw frame file read from a stream.
+std::unique_ptr<FrameSource> OpenRawFrames(std::unique_ptr<std::istream> in, std::string& error);
 
 }  // namespace mox
