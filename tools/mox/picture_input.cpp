@@ -294,8 +294,7 @@ class NumberedPictures final : public FrameSource {
     while (position != std::string::npos) {
       name[position] = digits.empty() ? '0' : digits.back();
       if (!digits.empty()) digits.pop_back();
-      if (position == 0) break;
-      const size_t before = name.rfind('?', position - 1);
+      const size_t before = position == 0 ? std::string::npos : name.rfind('?', position - 1);
       if (before == std::string::npos) {
         name.insert(position, digits);
         break;
