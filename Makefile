@@ -4,7 +4,10 @@ BUILD ?= build/release
 .PHONY: demo test build bench clean
 
 demo: build
-	$(BUILD)/tools/quarnscr/quarnscr examples/demo/demo.ss
+	@mkdir -p build/demo
+	cd build/demo && $(CURDIR)/$(BUILD)/tools/quarnscr/quarnscr $(CURDIR)/examples/demo/demo.ss
+	@echo "What the script wrote into its trace (build/demo/demo-trace.txt):"
+	@grep -av '^[[:space:]]' build/demo/demo-trace.txt
 
 test:
 	scripts/test
