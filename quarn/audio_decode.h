@@ -74,9 +74,14 @@ class InverseTransform {
   explicit InverseTransform(const Layout& layout);
   // Replaces c[0..N) by x[0..N) of the variant's definition, unscaled.
   void Run(std::span<float> c);
+  // In place, v[k] = sum_j V[j] e^(+2 pi i j k / N) over the N points (the encoder's forward
+  // transforms use it on conjugates).
+  void Fft(std::span<float> re, std::span<float> im);
+  // e^(i pi j / 2N) of the DCT variant, j < N.
+  float TwistRe(uint32_t j) const { return twistRe_[j]; }
+  float TwistIm(uint32_t j) const { return twistIm_[j]; }
 
  private:
-  void Fft(std::span<float> re, std::span<float> im);
   bool dct_;
   uint32_t n_;
   std::vector<float> cosTable_, sinTable_;      // e^(2 pi i k / N), k < N / 2

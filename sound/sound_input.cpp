@@ -585,6 +585,8 @@ SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint
 }  // namespace
 }  // namespace sound
 
+uint64_t sound::SourceTotal(const SoundSource& source) { return source.state ? source.state->total : 0; }
+
 extern "C" SoundSource* SFileOpen(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
                                   int32_t end, int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
                                   uint32_t rawOffsetHigh, MoxMessageCallback callback) {

@@ -32,6 +32,9 @@ WaveResult ParseWave(uint64_t fileSize, ReadAt readAt, WaveInfo* info);
 // digits that do not fit go before the leftmost '?'.
 std::string ExpandNumbered(const std::string& pattern, int32_t number);
 
+// Source bytes between the start and the end of an open source.
+uint64_t SourceTotal(const SoundSource& source);
+
 // Parses a wave header held entirely in memory (the fuzz target's entry).
 WaveResult ParseWaveBytes(std::span<const uint8_t> file, WaveInfo* info);
 
