@@ -63,9 +63,9 @@ void RestartCaches(std::array<HuffEncoder*, 4>& trees) {
 
 bool ValidTrack(uint32_t format) {
   if (format == 0) return true;
-  // Only plain PCM is written so far.
+  // Compressed chunks come finished (AddAudioChunk); a transform track is always compressed.
   return (format & kTrackRateMask) != 0 && (format & kTrackAudio) != 0 &&
-         (format & (kTrackCompressed | kTrackTransform | kTrackTransformVariant)) == 0;
+         ((format & kTrackCompressed) != 0 || (format & (kTrackTransform | kTrackTransformVariant)) == 0);
 }
 
 }  // namespace
@@ -159,12 +159,34 @@ bool QuarnWriter::AddAudio(int track, std::span<const uint8_t> pcm) {
   return true;
 }
 
+bool QuarnWriter::AddAudioChunk(int track, std::span<const uint8_t> chunk) {
+  if (failed_ || closed_ || !havePending_ || track < 0 || track >= kTrackCount ||
+      options_.trackFormat[static_cast<size_t>(track)] == 0 || chunk.size() < 4 || chunk.size() % 4 != 0 ||
+      LoadU32(chunk.data()) != chunk.size()) {
+    return false;
+  }
+  auto& pending = tracks_[static_cast<size_t>(track)].chunk;
+  if (!pending.empty()) return false;  // one chunk per track and frame
+  pending.assign(chunk.begin(), chunk.end());
+  return true;
+}
+
 bool QuarnWriter::FinishFrame(bool last) {
   std::vector<uint8_t> chunks = pendingPalette_;
   uint8_t type = pendingType_;
   const size_t audioStart = chunks.size();
   for (int k = 0; k < kTrackCount; ++k) {
     TrackState& track = tracks_[static_cast<size_t>(k)];
+    if (!track.chunk.empty()) {
+      const bool compressed = (options_.trackFormat[static_cast<size_t>(k)] & kTrackCompressed) != 0;
+      const uint32_t pcm = compressed && track.chunk.size() >= 8 ? LoadU32(track.chunk.data() + 4)
+                                                                 : static_cast<uint32_t>(track.chunk.size() - 4);
+      chunks.insert(chunks.end(), track.chunk.begin(), track.chunk.end());
+      track.chunk.clear();
+      track.largestChunk = std::max(track.largestChunk, pcm);
+      type = static_cast<uint8_t>(type | 1u << (k + 1));
+      continue;
+    }
     if (track.pending.empty()) continue;
     size_t bytes = track.pending.size() / kChunkAlign * kChunkAlign;
     if (last) {

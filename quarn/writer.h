@@ -59,6 +59,10 @@ class QuarnWriter {
   // into the next chunk; the last chunk of a track is padded with silence.
   bool AddAudio(int track, std::span<const uint8_t> pcm);
 
+  // A finished audio chunk (its length field first, padded to 4 bytes) for the frame added last,
+  // for tracks whose chunks are compressed elsewhere; the track's format word says how.
+  bool AddAudioChunk(int track, std::span<const uint8_t> chunk);
+
   // Writes the file. False on any failure (the output is then removed).
   bool Close();
 
@@ -78,6 +82,7 @@ class QuarnWriter {
   struct TrackState {
     std::vector<uint8_t> pending;  // PCM given for the current frame, plus the carried rest
     uint32_t largestChunk = 0;     // PCM bytes of the largest chunk
+    std::vector<uint8_t> chunk;    // a finished chunk for the pending frame
   };
 
   std::string path_;
