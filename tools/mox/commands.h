@@ -10,6 +10,7 @@ using Arguments = std::vector<std::string_view>;
 
 int InfoCommand(const Arguments& args);
 int FramesCommand(const Arguments& args);
+int AudioCommand(const Arguments& args);
 int EncodeCommand(const Arguments& args);
 
 }  // namespace mox

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quarn/writer.h"
+#include "sound/track_compressor.h"
 #include "tools/mox/commands.h"
 #include "tools/mox/picture_input.h"
 
@@ -24,7 +26,11 @@ constexpr const char* kUsage =
     "  --quality Q      100 (default) is lossless; lower values allow lossy blocks\n"
     "  --interlaced     the stored rows are every second display row\n"
     "  --doubled        every stored row is shown twice\n"
-    "  --audio N=FILE   plain PCM track N (0-6) from an 8- or 16-bit wave file\n";
+    "  --audio N=FILE   track N (0-6) from an 8- or 16-bit wave file, compressed\n"
+    "  --audio-level N=L  compression of track N: 0 lossless, 1-99 lossy Huffman deltas,\n"
+    "                   100-199 and 200-299 the two transform variants (16-bit sound of\n"
+    "                   16000 Hz and more; otherwise deltas at L mod 100), plain: PCM as is;\n"
+    "                   default 104\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "mox encode: %s\n", message.c_str());
@@ -54,6 +60,9 @@ bool ParseInt(std::string_view text, long low, long high, long& value) {
 }
 
 struct Track {
+  std::string file;
+  int32_t level = 104;  // -1: plain PCM
+  std::unique_ptr<sound::TrackCompressor> compressor;
   Wave wave;
   size_t frameBytes = 0;  // bytes per sample frame
   uint64_t sent = 0;      // sample frames handed to the writer
@@ -98,15 +107,39 @@ int EncodeCommand(const Arguments& args) {
       const std::string file(spec.substr(equals + 1));
       if (!ReadWave(file, track->wave, error)) return Fail(file + ": " + error);
       track->frameBytes = track->wave.channels * track->wave.bitsPerSample / 8;
-      options.trackFormat[static_cast<size_t>(number)] =
-          quarn::PlainTrackFormat(track->wave.sampleRate, track->wave.channels, track->wave.bitsPerSample);
+      track->file = file;
+      if (tracks[static_cast<size_t>(number)]) track->level = tracks[static_cast<size_t>(number)]->level;
       tracks[static_cast<size_t>(number)] = std::move(track);
+    } else if (a == "--audio-level" && hasValue) {
+      const std::string_view spec = args[++i];
+      const size_t equals = spec.find('=');
+      long level = -1;
+      if (equals == std::string_view::npos || !ParseInt(spec.substr(0, equals), 0, 6, number) ||
+          (spec.substr(equals + 1) != "plain" && !ParseInt(spec.substr(equals + 1), 0, 299, level))) {
+        return Fail("--audio-level takes N=L with N from 0 to 6 and L from 0 to 299, or N=plain");
+      }
+      auto& track = tracks[static_cast<size_t>(number)];
+      if (!track) track = std::make_unique<Track>();  // the file may follow
+      track->level = static_cast<int32_t>(level);
     } else if (a.starts_with("--")) {
       std::fputs(kUsage, stderr);
       return 2;
     } else {
       positional.push_back(a);
     }
+  }
+  for (size_t k = 0; k < tracks.size(); ++k) {
+    Track* t = tracks[k].get();
+    if (t == nullptr) continue;
+    if (t->file.empty()) return Fail("--audio-level " + std::to_string(k) + " names a track without --audio");
+    if (t->level < 0) {
+      options.trackFormat[k] = quarn::PlainTrackFormat(t->wave.sampleRate, t->wave.channels, t->wave.bitsPerSample);
+      continue;
+    }
+    std::string error;
+    t->compressor = sound::TrackCompressor::Open(t->file, t->level, error);
+    if (!t->compressor) return Fail(t->file + ": " + error);
+    options.trackFormat[k] = t->compressor->Format();
   }
   if (positional.size() != 2) {
     std::fputs(kUsage, stderr);
@@ -148,7 +181,15 @@ int EncodeCommand(const Arguments& args) {
       const uint64_t end = std::min<uint64_t>(total, (uint64_t{frame} + 1) * duration * t->wave.sampleRate / 100000);
       if (end > t->sent) {
         const auto bytes = std::span<const uint8_t>(t->wave.data).subspan(t->sent * t->frameBytes, (end - t->sent) * t->frameBytes);
-        writer->AddAudio(static_cast<int>(k), bytes);
+        if (t->compressor) {
+          std::vector<uint8_t> chunk;
+          if (!t->compressor->Next(static_cast<uint32_t>(bytes.size()), chunk)) return Fail("compressing track " + std::to_string(k) + " failed");
+          if (!chunk.empty() && !writer->AddAudioChunk(static_cast<int>(k), chunk)) {
+            return Fail("writing frame " + std::to_string(frame) + " failed");
+          }
+        } else {
+          writer->AddAudio(static_cast<int>(k), bytes);
+        }
         t->sent = end;
       }
     }
