@@ -1,0 +1,110 @@
+// mox encode with compressed audio tracks and mox audio reading them back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "sound/sound_test_helpers.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int Mox(const std::string& args) {
+  const std::string command = std::string(MOX_BINARY) + " " + args + " > /dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A raw frame file of `frames` 16x16 pictures at 10 frames per second.
+std::vector<uint8_t> RawFrames(uint32_t frames) {
+  std::vector<uint8_t> out = {'R', 'A', 'W', 'B'};
+  sound::testing::Put32(out, frames);
+  sound::testing::Put32(out, 16);
+  sound::testing::Put32(out, 16);
+  sound::testing::Put32(out, 10000);  // hundredths of a millisecond per frame
+  sound::testing::Put32(out, 0);
+  for (int i = 0; i < 768; ++i) out.push_back(static_cast<uint8_t>(i));
+  for (uint32_t f = 0; f < frames; ++f) {
+    sound::testing::Put32(out, 1);
+    for (int p = 0; p < 256; ++p) out.push_back(static_cast<uint8_t>(f * 7 + static_cast<uint32_t>(p)));
+  }
+  return out;
+}
+
+class MoxAudio : public ::testing::Test {
+ protected:
+  sound::testing::TempDir dir_;
+  std::filesystem::path Path(const std::string& name) const { return std::filesystem::path(dir_.path()) / name; }
+};
+
+TEST_F(MoxAudio, CompressedTracksReadBackLosslessOrCloseToTheInput) {
+  WriteBytes(Path("in.raw"), RawFrames(20));
+  std::vector<int16_t> music;
+  for (int i = 0; i < 22050 * 2; ++i) {
+    const double t = i / 22050.0;
+    for (int c = 0; c < 2; ++c) {
+      music.push_back(static_cast<int16_t>(6000 * std::sin(2 * std::numbers::pi * 220 * t) +
+                                           3000 * std::sin(2 * std::numbers::pi * (660 + 40 * c) * t)));
+    }
+  }
+  const auto musicBytes = sound::testing::Bytes16(music);
+  WriteBytes(Path("a.wav"), sound::testing::WaveBytes(22050, 16, 2, musicBytes));
+  std::vector<uint8_t> voice;
+  for (int i = 0; i < 22050; ++i) voice.push_back(static_cast<uint8_t>(128 + 100 * std::sin(i / 10.0)));
+  WriteBytes(Path("b.wav"), sound::testing::WaveBytes(11025, 8, 1, voice));
+
+  ASSERT_EQ(Mox("encode " + Path("in.raw").string() + " " + Path("out.qrn").string() + " --audio 0=" +
+                Path("a.wav").string() + " --audio-level 1=0 --audio 1=" + Path("b.wav").string() +
+                " --audio 2=" + Path("b.wav").string() + " --audio-level 2=plain"),
+            0);
+  const std::string qrn = Path("out.qrn").string();
+  for (int track = 0; track < 3; ++track) {
+    ASSERT_EQ(Mox("audio " + qrn + " " + std::to_string(track) + " " + Path("t" + std::to_string(track) + ".raw").string()), 0);
+  }
+  // Lossless Huffman deltas and plain PCM give the input back exactly.
+  EXPECT_EQ(ReadFile(Path("t1.raw")), voice);
+  // Plain chunks are padded to whole words with silence.
+  auto plain = ReadFile(Path("t2.raw"));
+  ASSERT_GE(plain.size(), voice.size());
+  EXPECT_EQ(std::vector<uint8_t>(plain.begin() + static_cast<ptrdiff_t>(voice.size()), plain.end()),
+            std::vector<uint8_t>(plain.size() - voice.size(), 0x80));
+  plain.resize(voice.size());
+  EXPECT_EQ(plain, voice);
+  // The transform codec at the default level: whole blocks, close to the input.
+  const auto decoded = ReadFile(Path("t0.raw"));
+  ASSERT_GE(decoded.size(), musicBytes.size());
+  double signal = 0;
+  double error = 0;
+  for (size_t i = 0; i < music.size(); ++i) {
+    const auto v = static_cast<int16_t>(decoded[2 * i] | decoded[2 * i + 1] << 8);
+    signal += static_cast<double>(music[i]) * music[i];
+    error += (static_cast<double>(music[i]) - v) * (static_cast<double>(music[i]) - v);
+  }
+  EXPECT_GT(10 * std::log10(signal / error), 28.0);
+  // Two seconds of CD-rate stereo and a second of plain 8-bit sound, pictures included.
+  EXPECT_LT(std::filesystem::file_size(Path("out.qrn")), musicBytes.size() / 2);
+
+  EXPECT_NE(Mox("audio " + qrn + " 3 " + Path("x.raw").string()), 0);  // no sound in track 3
+  EXPECT_NE(Mox("audio " + qrn + " 7 " + Path("x.raw").string()), 0);
+  EXPECT_NE(Mox("audio " + Path("missing.qrn").string() + " 0 " + Path("x.raw").string()), 0);
+  EXPECT_NE(Mox("encode " + Path("in.raw").string() + " " + Path("o2.qrn").string() + " --audio-level 1=5"), 0);
+}
+
+}  // namespace
