@@ -144,8 +144,10 @@ typedef struct HuffEncoder {
   struct HuffEncoder* lowBytes;  /* 16-bit flavour: encoder of the leaves' low bytes */
   struct HuffEncoder* highBytes; /* 16-bit flavour: encoder of the leaves' high bytes */
   uint32_t recent[3];           /* most recent 16-bit values, most recent first */
-  uint32_t escapes[3];          /* slot match counts, then the escape values */
-  uint32_t* codes;              /* counts, then bit-reversed codes */
+  uint32_t escapes[3];          /* slot match counts, then the escape values; with no unused
+                                   value left, 0x10000 (a second leaf of value 0) or 0x20000 plus
+                                   an earlier slot's value (never used) */
+  uint32_t* codes;              /* counts, then bit-reversed codes; one spare entry at the end */
   uint8_t* lengths;             /* code lengths; 255 for an escape outside the tree */
   uint8_t hasStatistics;
   uint8_t tooLong;
