@@ -21,10 +21,28 @@ constexpr uint8_t kUnusedEscape = 255;
 constexpr uint32_t kEscapeThreshold = 31;  // a slot matched more often than this gets a code
 constexpr uint32_t kInner = 0x80000000u;    // list item flag: an inner node, not a symbol
 constexpr uint32_t kNoStatsStorage = 12;
+// Escape slots when no unused value is left for them. The player takes a leaf whose value is
+// an escape value as that slot's cache cell, so an escape value that is also a real symbol
+// would corrupt it: slot 0 then gets a second leaf of value 0 (the player reads the last leaf
+// of an escape value in pre-order as the cell and the earlier ones as literal 0), kept in the
+// spare table entry; a later slot repeats the previous escape value, which the player tests
+// first, and is never used.
+constexpr uint32_t kSharedZeroEscape = 0x10000;
+constexpr uint32_t kInertEscape = 0x20000;
 constexpr uint32_t kOneSymbolStorage = 20;
 
 bool IsEightBit(const HuffEncoder& e) { return e.lowBytes == nullptr; }
 uint32_t SymbolCount(const HuffEncoder& e) { return IsEightBit(e) ? kByteSymbols : kWordSymbols; }
+// The tables have one spare entry after the symbols (see kSharedZeroEscape).
+uint32_t TableSize(const HuffEncoder& e) { return SymbolCount(e) + 1; }
+uint32_t EscapeValue(uint32_t escape) { return escape & 0xFFFF; }
+
+// True when the leaf with code `a` comes before the leaf with code `b` in pre-order: at the
+// first branch where their paths part, `a` takes the 0-branch.
+bool PreorderBefore(uint32_t a, uint32_t b) {
+  const uint32_t differ = a ^ b;
+  return differ != 0 && (a & (differ & (0u - differ))) == 0;
+}
 
 // The work tables of tree building (65536 entries each). The outermost HuffStartEncode
 // allocates them and frees them when it returns; the byte encoders' trees built inside it reuse
@@ -114,21 +132,36 @@ void PutLeafValue(HuffEncoder& e, uint32_t symbol) {
 
 void PutEscapes(HuffEncoder& e) {
   if (IsEightBit(e)) return;
-  for (uint32_t value : e.escapes) PutBits(e, value, 16);
+  for (uint32_t value : e.escapes) PutBits(e, EscapeValue(value), 16);
 }
 
 // Step 3 of tree building for the 16-bit flavour: choose the escape values, give frequently
 // matched slots a count of their own, and feed the byte encoders one entry per symbol.
-void ChooseEscapes(HuffEncoder& e) {
+void ChooseEscapes(HuffEncoder& e, uint8_t inTree[3]) {
   uint32_t* counts = e.codes;
   uint32_t next = 0;
   for (int slot = 0; slot < 3; ++slot) {
-    uint32_t value = next;
-    while (value < kWordSymbols - 1 && counts[value] != 0) ++value;
     const uint32_t matches = e.escapes[slot];
-    e.escapes[slot] = value;
-    if (matches > kEscapeThreshold) counts[value] = matches;
-    next = value + 1;
+    inTree[slot] = matches > kEscapeThreshold;
+    uint32_t value = next;
+    while (value < kWordSymbols && counts[value] != 0) ++value;
+    if (value < kWordSymbols) {
+      e.escapes[slot] = value;
+      next = value + 1;
+    } else if (slot == 0) {
+      // The second leaf must exist even if rarely used: the only leaf of value 0 would
+      // otherwise be read as the cache cell and the literal 0 lost.
+      e.escapes[slot] = kSharedZeroEscape;
+      inTree[slot] = 1;
+      counts[kSharedZeroEscape] = std::max(matches, 1u);
+      next = kWordSymbols;
+      continue;
+    } else {
+      e.escapes[slot] = kInertEscape | EscapeValue(e.escapes[slot - 1]);
+      inTree[slot] = 0;
+      continue;
+    }
+    if (inTree[slot]) counts[e.escapes[slot]] = matches;
   }
   HuffInitStats(e.lowBytes);
   HuffInitStats(e.highBytes);
@@ -146,14 +179,10 @@ uint32_t StartEncodeWith(HuffEncoder& e, WorkTables& tables) {
     return kNoStatsStorage;
   }
   PutBits(e, 1, 1);
-  const uint32_t symbols = SymbolCount(e);
+  const uint32_t symbols = TableSize(e);
   uint32_t* counts = e.codes;
   uint8_t escapeInTree[3] = {1, 1, 1};
-  if (!IsEightBit(e)) {
-    const uint32_t matches[3] = {e.escapes[0], e.escapes[1], e.escapes[2]};
-    ChooseEscapes(e);
-    for (int slot = 0; slot < 3; ++slot) escapeInTree[slot] = matches[slot] > kEscapeThreshold;
-  }
+  if (!IsEightBit(e)) ChooseEscapes(e, escapeInTree);
 
   WeightList list(counts, tables.weights.get());
   for (uint32_t symbol = 0; symbol < symbols; ++symbol) {
@@ -169,7 +198,7 @@ uint32_t StartEncodeWith(HuffEncoder& e, WorkTables& tables) {
   auto markUnusedEscapes = [&] {
     if (IsEightBit(e)) return;
     for (int slot = 0; slot < 3; ++slot) {
-      if (!escapeInTree[slot]) e.lengths[e.escapes[slot]] = kUnusedEscape;
+      if (!escapeInTree[slot] && !(e.escapes[slot] & kInertEscape)) e.lengths[e.escapes[slot]] = kUnusedEscape;
     }
   };
 
@@ -179,7 +208,7 @@ uint32_t StartEncodeWith(HuffEncoder& e, WorkTables& tables) {
     markUnusedEscapes();
     PutEscapes(e);
     PutBits(e, 0, 1);
-    PutLeafValue(e, symbol);
+    PutLeafValue(e, EscapeValue(symbol));
     PutBits(e, 0, 1);
     e.bytesEncoded = 0;
     e.bitsWritten = 0;
@@ -224,6 +253,12 @@ uint32_t StartEncodeWith(HuffEncoder& e, WorkTables& tables) {
     }
   }
   markUnusedEscapes();
+  if (!IsEightBit(e) && e.escapes[0] == kSharedZeroEscape && escapeInTree[0] &&
+      PreorderBefore(counts[kSharedZeroEscape], counts[0])) {
+    // Both leaves carry the value 0; the earlier one must be the literal.
+    std::swap(counts[kSharedZeroEscape], counts[0]);
+    std::swap(e.lengths[kSharedZeroEscape], e.lengths[0]);
+  }
 
   PutEscapes(e);
   stack.push_back({root, 0, 0});
@@ -236,7 +271,7 @@ uint32_t StartEncodeWith(HuffEncoder& e, WorkTables& tables) {
       stack.push_back({tables.left[item & ~kInner], 0, 0});
     } else {
       PutBits(e, 0, 1);
-      PutLeafValue(e, item);
+      PutLeafValue(e, EscapeValue(item));
     }
   }
   PutBits(e, 0, 1);
@@ -255,14 +290,16 @@ HuffEncoder* NewEncoder(uint32_t symbols) {
   auto* e = static_cast<HuffEncoder*>(utilmalloc(sizeof(HuffEncoder)));
   if (e == nullptr) return nullptr;
   std::memset(e, 0, sizeof(HuffEncoder));
-  auto* block = static_cast<uint8_t*>(utilmalloc(symbols * 5));
+  const uint32_t entries = symbols + 1;
+  const uint32_t lengthBytes = (entries + 31) / 32 * 32;  // keeps the code words aligned
+  auto* block = static_cast<uint8_t*>(utilmalloc(lengthBytes + entries * 4));
   if (block == nullptr) {
     utilfree(e);
     return nullptr;
   }
-  std::memset(block, 0, symbols * 5);
+  std::memset(block, 0, lengthBytes + entries * 4);
   e->lengths = block;
-  e->codes = reinterpret_cast<uint32_t*>(block + symbols);  // 32-byte aligned: symbols is 256k
+  e->codes = reinterpret_cast<uint32_t*>(block + lengthBytes);
   return e;
 }
 
@@ -290,8 +327,8 @@ extern "C" void HuffSetOutput(HuffEncoder* e, MoxFile* output) {
 
 extern "C" int32_t HuffInitStats(HuffEncoder* e) {
   if (e == nullptr) return 0;
-  std::memset(e->codes, 0, SymbolCount(*e) * sizeof(uint32_t));
-  std::memset(e->lengths, 0, SymbolCount(*e));
+  std::memset(e->codes, 0, TableSize(*e) * sizeof(uint32_t));
+  std::memset(e->lengths, 0, TableSize(*e));
   e->recent[0] = e->recent[1] = e->recent[2] = 0;
   e->escapes[0] = e->escapes[1] = e->escapes[2] = 0;
   e->hasStatistics = 0;
@@ -346,7 +383,8 @@ extern "C" void HuffEncode(HuffEncoder* e, uint32_t symbol) {
     const uint32_t value = symbol & 0xFFFF;
     out = value;
     for (int slot = 0; slot < 3; ++slot) {
-      if (e->recent[slot] == value && e->lengths[e->escapes[slot]] < e->lengths[value]) {
+      const uint32_t escape = e->escapes[slot];
+      if (e->recent[slot] == value && !(escape & kInertEscape) && e->lengths[escape] < e->lengths[value]) {
         out = e->escapes[slot];
         break;
       }

@@ -214,6 +214,32 @@ TEST_F(HuffmanEncoderTest, SixteenBitStreamHoldsByteTreesEscapesAndLeafCodes) {
   EXPECT_EQ(bits, "1" + lowTree + highTree + escapes + big);
 }
 
+TEST_F(HuffmanEncoderTest, EscapesNeverTakeAValueInUse) {
+  // With every value but one in use, slot 0 takes it and the later slots repeat it, unused;
+  // with every value in use, slot 0 becomes a second leaf of value 0.
+  struct Case {
+    int unused;  // -1: none
+    uint32_t escapes[3];
+  };
+  const Case cases[] = {{777, {777, 0x20000 | 777, 0x20000 | 777}}, {65535, {65535, 0x2FFFF, 0x2FFFF}},
+                        {-1, {0x10000, 0x20000, 0x20000}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unused);
+    Bits(0, [&](HuffEncoder* e) {
+      HuffAddStat(e, 1);
+      for (uint32_t v = 0; v < 65536; ++v) e->codes[v] = static_cast<int>(v) == c.unused ? 0 : 1 + v % 3;
+      for (uint32_t& matches : e->escapes) matches = 100;
+      if (c.unused < 0) e->escapes[0] = 3;  // rarely matched: the second leaf of 0 is still made
+      ASSERT_NE(HuffStartEncode(e), HUFF_TOO_LONG);
+      for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(e->escapes[slot], c.escapes[slot]) << slot;
+      if (c.unused < 0) {
+        EXPECT_NE(e->lengths[0x10000], 0u);
+        EXPECT_NE(e->lengths[0x10000], 255u);
+      }
+    });
+  }
+}
+
 TEST_F(HuffmanEncoderTest, RepeatUsesTheEscapeOnlyWhenItsCodeIsShorter) {
   struct Case {
     const char* name;

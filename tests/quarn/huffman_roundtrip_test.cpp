@@ -84,6 +84,35 @@ std::vector<Case> Cases() {
     for (int i = 0; i < 3000; ++i) v.push_back(static_cast<uint16_t>(random()));
     cases.push_back({"uniform noise", v, 300});
   }
+  {
+    // Every 16-bit value in use: no value is left for the escapes, so slot 0's cache cell
+    // shares the value 0 with the literal and the other slots stay unused.
+    std::vector<uint16_t> v;
+    for (uint32_t i = 0; i < 65536; ++i) {
+      v.push_back(static_cast<uint16_t>(i * 40503u));
+      if (i % 7 == 0) v.push_back(v.back());                 // slot 0 matches
+      if (i % 11 == 0) v.push_back(static_cast<uint16_t>(i * 40503u - 40503u));  // slot 1
+    }
+    cases.push_back({"every value", v, 5000});
+  }
+  {
+    // Every value once: the cache cell of slot 0 is hardly used but must still not take the
+    // literal 0's leaf.
+    std::vector<uint16_t> v;
+    for (uint32_t i = 0; i < 65536; ++i) v.push_back(static_cast<uint16_t>(i * 40503u + 1));
+    cases.push_back({"every value once", v, 70000});
+  }
+  {
+    // One unused value only: slot 0 gets it, the later slots repeat it unused.
+    std::vector<uint16_t> v;
+    for (uint32_t i = 0; i < 65536; ++i) {
+      if (i == 777) continue;
+      v.push_back(static_cast<uint16_t>(i));
+      if (i % 5 == 0) v.push_back(static_cast<uint16_t>(i));
+      if (i % 9 == 0 && i > 2) v.push_back(static_cast<uint16_t>(i - 2));
+    }
+    cases.push_back({"one unused value", v, 3000});
+  }
   return cases;
 }
 
