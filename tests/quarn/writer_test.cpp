@@ -401,7 +401,7 @@ TEST_F(WriterTest, RefusesUnusableOptionsAndFrames) {
   bad.displayFlags = kFileDoubled | kFileInterlaced;
   EXPECT_EQ(QuarnWriter::Create(PathOf("x.qrn"), bad), nullptr);
   bad = options;
-  bad.trackFormat[0] = 22050 | kTrackAudio | kTrackCompressed;
+  bad.trackFormat[0] = 22050 | kTrackAudio | kTrackTransform;  // transform tracks are compressed
   EXPECT_EQ(QuarnWriter::Create(PathOf("x.qrn"), bad), nullptr);
   EXPECT_FALSE(std::filesystem::exists(PathOf("x.qrn")));
 
