@@ -16,6 +16,7 @@ namespace {
 struct ClockState {
   std::mutex mutex;
   bool started = false;
+  bool readOnce = false;         // a reading has been handed out
   std::uint64_t startMs = 0;     // monotonic reading of the first call
   std::uint64_t offsetMs = 0;    // added to real readings after a stretch of virtual time
   std::uint64_t lastMs = 0;      // last reading handed out, 64-bit before wrapping
@@ -54,6 +55,16 @@ uint32_t NowMilliseconds() {
   auto& state = State();
   std::lock_guard lock(state.mutex);
   StartLocked(state);
+  if (!state.readOnce) {
+    // Readings count from the first one, whatever touched the clock before it (a wait, or
+    // virtual time moved on): the first reading is 0.
+    state.readOnce = true;
+    state.startMs = MonotonicMs();
+    state.offsetMs = 0;
+    state.virtualMs = 0;
+    state.lastMs = 0;
+    return 0;
+  }
   std::uint64_t now = state.virtualOn ? state.virtualMs : RealLocked(state);
   // Handing out readings under one lock makes them ordered across threads as well.
   if (now < state.lastMs) now = state.lastMs;

@@ -18,6 +18,38 @@ TEST(ClockDeathTest, FirstReadingIsZero) {
               ::testing::ExitedWithCode(0), "");
 }
 
+// Whatever touched the clock before (a wait, switching to virtual time and moving it), the first
+// reading is still 0 and later readings count from it.
+TEST(ClockDeathTest, FirstReadingIsZeroAfterEarlierWaits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    void (*before)();
+    uint32_t waitAfter;
+  } cases[] = {
+      {"real wait", [] { platform::SleepMilliseconds(30); }, 0},
+      {"virtual moves",
+       [] {
+         platform::UseVirtualClock(true);
+         platform::AdvanceVirtualClock(500);
+         platform::SleepMilliseconds(100);
+       },
+       7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          c.before();
+          const bool firstIsZero = platform::NowMilliseconds() == 0;
+          platform::SleepMilliseconds(c.waitAfter);
+          const uint32_t second = platform::NowMilliseconds();
+          std::exit(firstIsZero && second >= c.waitAfter && second < 1000 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 TEST(Clock, VirtualClockMovesOnlyWhenWaiting) {
   platform::UseVirtualClock(true);
   ASSERT_TRUE(platform::VirtualClockInUse());
