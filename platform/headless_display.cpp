@@ -1,6 +1,7 @@
 // The headless display: the window exists only in memory, as the picture it would show.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "platform/display.h"
 #include "platform/headless_focus.h"
@@ -87,8 +88,12 @@ class HeadlessDisplay final : public Display {
         frame.pitch < static_cast<size_t>(frame.width)) {
       return false;
     }
-    const size_t needed = frame.pitch * static_cast<size_t>(frame.height - 1) +
-                          static_cast<size_t>(frame.width);
+    // Row offsets that would not even fit a size_t cannot lie inside the pixels.
+    const size_t lastRow = static_cast<size_t>(frame.height - 1);
+    if (lastRow != 0 && frame.pitch > (SIZE_MAX - static_cast<size_t>(frame.width)) / lastRow) {
+      return false;
+    }
+    const size_t needed = frame.pitch * lastRow + static_cast<size_t>(frame.width);
     if (frame.pixels.size() < needed) {
       return false;
     }

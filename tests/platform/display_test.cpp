@@ -146,6 +146,11 @@ TEST(HeadlessDisplay, ClipsRectanglesAndRefusesShortBuffers) {
   FrameView narrowPitch = buffer.View(false);
   narrowPitch.pitch = 3;
   EXPECT_FALSE(display->Present(narrowPitch, {0, 0, 4, 4}));
+  // Rows so far apart that their offsets pass the end of the address space.
+  FrameView hugePitch = buffer.View(false);
+  hugePitch.height = 3;
+  hugePitch.pitch = (SIZE_MAX >> 1) + 1;
+  EXPECT_FALSE(display->Present(hugePitch, {0, 0, 4, 4}));
 }
 
 TEST(HeadlessDisplay, OpenResizeCloseAndFocus) {
