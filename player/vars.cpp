@@ -18,7 +18,9 @@ std::vector<std::string> ReadNames(Interpreter& in) {
     std::string_view& params = in.Params();
     if (params.empty() || params[0] == '#' || params[0] == ';') break;
     std::string_view before = params;
-    if (in.Token(name, false).type != TokenType::kName || name.empty()) {
+    TokenType type = in.Token(name, false).type;
+    if (type == TokenType::kEnd) break;  // only separators were left, and they are gone
+    if (type != TokenType::kName || name.empty()) {
       params = before;
       break;
     }

@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "1--4"},
         ValueCase{"VARSET A 1\nVARPUSH A\nVARSET A 2\nVARPUSH A\nVARSET A 3\nVARPOP\n"
                   "VARSET R A\nVARPOP\nVARSET R \"%R%%A%\"",
-                  "21"}));
+                  "21"},
+        // Run after ";" or IF, a command's empty parameter text is a single blank.
+        ValueCase{"VARSET R 1 ; VARPUSH\nVARSET R 2\nIF 1 = 1 VARPUSH\nVARSET R 3 ; VARPOP", "3"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Flow, ResultTest,
