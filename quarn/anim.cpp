@@ -169,6 +169,7 @@ void Position(QuarnAnim* anim, uint32_t index) {
   QuarnState& s = State(anim);
   if (index == 0) {
     std::memset(anim->palette, 0, sizeof anim->palette);
+    s.coloursStale = true;  // the black palette must reach 16-bit targets too
     quarn::ResetTracksAtStart(anim);
   }
   if (!s.holdAll) {
@@ -605,7 +606,8 @@ uint32_t QuarnShouldWait(QuarnAnim* anim) {
   }
   if (s.frameDue || s.duration == 0) return 0;
   const int32_t now = static_cast<int32_t>(platform::NowMilliseconds() * 100u);
-  const int32_t d = static_cast<int32_t>(s.duration);
+  // 64 bits: twice a duration above 2^30 units does not fit 32.
+  const int64_t d = s.duration;
   if (!s.dueScheduled) {
     s.dueScheduled = true;
     s.nextDue = static_cast<int32_t>(static_cast<uint32_t>(now) + s.duration);

@@ -311,6 +311,38 @@ TEST(Open, DisplayFlagsDoubleTheHeight) {
   }
 }
 
+// Looping back to frame 0 clears the palette to black; a 16-bit target must follow even when
+// frame 0 has no palette chunk of its own.
+TEST(Target, SixteenBitColoursFollowThePaletteClearedAtTheWrap) {
+  FileSpec spec;
+  spec.trees = SolidTrees();
+  for (int i = 0; i < 2; ++i) {
+    FrameRecord f;
+    f.video = quarn::testing::SolidFrame(spec.trees, 16, 1);
+    spec.frames.push_back(f);
+  }
+  spec.frames[1].palette = std::vector<uint8_t>{0x80, 0x3F, 0x3F, 0x3F, 0xFF, 0xFF};  // entry 1 white
+  const auto bytes = BuildFile(spec);
+  AnimPtr a(QuarnOpenImage(bytes, 0, 0));
+  ASSERT_TRUE(a);
+  std::vector<uint16_t> px(16 * 16, 0x1234);
+  QuarnSetTarget(a.get(), 0, 0, 32, 16, px.data(), kQuarnTarget565);
+  std::vector<uint16_t> shown;
+  for (int i = 0; i < 4; ++i) {
+    QuarnDecodeFrame(a.get());
+    shown.push_back(px[0]);
+    QuarnAdvance(a.get());
+  }
+  EXPECT_EQ(shown, (std::vector<uint16_t>{0, 0xFFFF, 0, 0xFFFF}));
+  QuarnSeek(a.get(), 1);  // from frame 0 after the wrap: nothing to do
+  QuarnSeek(a.get(), 2);
+  QuarnDecodeFrame(a.get());
+  QuarnSeek(a.get(), 1);  // seeking back to frame 0 clears the palette too
+  QuarnDecodeFrame(a.get());
+  EXPECT_EQ(a->palette[3], 0);
+  EXPECT_EQ(px[0], 0);
+}
+
 TEST(Target, InterlacedDoubledAndBottomUpLayouts) {
   const auto bytes = BuildFile(SolidSpec(1, false));
   {  // interlaced: every second row
@@ -371,6 +403,25 @@ TEST(Pacing, ClockPathKeepsScheduleWhenSlightlyLate) {
   QuarnAdvance(a.get());
   platform::AdvanceVirtualClock(66);  // now back on a schedule of now + D
   EXPECT_EQ(QuarnShouldWait(a.get()), 1u);
+  platform::UseVirtualClock(false);
+}
+
+// Frame durations above 2^30 units (hours per frame) still follow the one-to-two-frames rule.
+TEST(Pacing, VeryLongFrameDurationKeepsScheduleWhenSlightlyLate) {
+  platform::UseVirtualClock(true);
+  auto spec = SolidSpec(5, false);
+  spec.frameRate = 11000000;  // 11000 s per frame: 1.1e9 units of 10 us
+  const auto bytes = BuildFile(spec);
+  AnimPtr a(QuarnOpenImage(bytes, 0, 0));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(QuarnShouldWait(a.get()), 1u);
+  platform::AdvanceVirtualClock(11000000);
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);  // on time: next due now + D
+  QuarnAdvance(a.get());
+  platform::AdvanceVirtualClock(11000000 + 16500000);  // 1.5 frames late
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);
+  QuarnAdvance(a.get());
+  EXPECT_EQ(QuarnShouldWait(a.get()), 0u);  // the old schedule was kept: already due
   platform::UseVirtualClock(false);
 }
 
