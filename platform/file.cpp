@@ -53,8 +53,16 @@ bool Exists(const std::string& host) {
 
 FileHandle OpenExistingFile(std::string_view name, FileAccess access) {
   const std::string host = HostPath(name);
-  const int fd = OpenDescriptor(host, access == FileAccess::Read ? O_RDONLY : O_RDWR);
+  // Non-blocking only while opening: a named pipe without a writer would otherwise hold the
+  // open until one appears. Transfers block as usual afterwards.
+  const int fd =
+      OpenDescriptor(host, (access == FileAccess::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK);
   if (fd < 0) return kNoFile;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return kNoFile;
+  }
   struct stat info {};
   // A directory opens for reading here but is not a file to read.
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || !Lock(fd, LOCK_SH)) {

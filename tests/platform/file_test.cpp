@@ -2,8 +2,11 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -47,6 +50,28 @@ TEST(FileTransfer, OffsetsBeyondTheSystemRangeTransferNothing) {
   EXPECT_EQ(platform::ReadFile(file, bytes, 4), 1u);
   EXPECT_EQ(platform::TellFile(file), 6u);
   platform::CloseFile(file);
+  std::filesystem::remove(path);
+}
+
+// Opening a named pipe nobody writes to must not wait for a writer: it opens, and reading finds
+// its end at once. The alarm turns a regression into a failure instead of a hung run.
+TEST(FileOpenDeathTest, PipeWithoutWriterOpensAtItsEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::random_device seed;
+  const auto path =
+      std::filesystem::temp_directory_path() / ("file-test-fifo-" + std::to_string(seed()));
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        ::alarm(5);
+        const platform::FileHandle file =
+            platform::OpenExistingFile(path.string(), platform::FileAccess::Read);
+        char byte = 0;
+        const bool atEnd = file != platform::kNoFile && platform::ReadFile(file, &byte, 1) == 0;
+        platform::CloseFile(file);
+        std::exit(atEnd ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   std::filesystem::remove(path);
 }
 
