@@ -69,9 +69,14 @@ extern "C" int IsDirectory(char* path, int stay) {
   // Expanding the name itself and dropping a trailing separator gives what expanding "name\*"
   // and cutting the "\*" gives, without needing room for the two extra characters.
   auto expanded = platform::FullPath(path);
-  if (!expanded) return 0;  // an unmapped drive, or a full name too long for the buffer
-  if (!IsRootText(*expanded) && platform::IsSeparator(expanded->back())) expanded->pop_back();
-  Store(path, *expanded);
+  if (expanded) {
+    if (!IsRootText(*expanded) && platform::IsSeparator(expanded->back())) expanded->pop_back();
+    Store(path, *expanded);
+  } else {
+    // An unmapped drive, or a full name too long for the buffer: the buffer keeps the name and
+    // the name is tested as written (a directory with a long full name is still one).
+    expanded = std::string(path);
+  }
   // There is one current directory for the whole process, so the drive steps collapse into it.
   // Without the stay flag the directory is only tested, never entered: other threads of the
   // process keep resolving relative names against an unchanged current directory.

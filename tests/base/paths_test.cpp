@@ -94,6 +94,8 @@ TEST_F(PathsTest, IsDirectoryTestsWithoutMoving) {
   MakeFile("file.txt");
   platform::MapDrive('C', At("Data"));
   const std::string longest(MOX_PATH_SIZE - 1 - root_.size() - 1, 'd');  // expands to 255
+  const std::string tooLong(MOX_PATH_SIZE - root_.size() - 1, 'e');     // expands to 256
+  MakeDir(tooLong);
   struct Case {
     std::string path;
     int result;
@@ -113,6 +115,8 @@ TEST_F(PathsTest, IsDirectoryTestsWithoutMoving) {
       {"Q:\\dir", 0, "Q:\\dir"},                        // unmapped drive: no directory
       {longest, 0, At(longest)},
       {longest + 'd', 0, longest + 'd'},  // its full name would not fit: refused, unchanged
+      {tooLong, 1, tooLong},  // a directory all the same, tested as written
+      {tooLong + "/", 1, tooLong + "/"},
   };
   for (const auto& c : cases) {
     PathBuffer buffer(c.path);
@@ -138,6 +142,13 @@ TEST_F(PathsTest, IsDirectoryWithStayChangesTheCurrentDirectory) {
   PathBuffer up("..");
   EXPECT_EQ(IsDirectory(up.bytes, 1), 1);
   EXPECT_EQ(fs::current_path(), At("Data"));
+  // A directory whose full name does not fit the buffer is entered by the name as written.
+  const std::string tooLong(MOX_PATH_SIZE - At("Data").size() - 1, 'e');
+  MakeDir("Data/" + tooLong);
+  PathBuffer deep(tooLong);
+  EXPECT_EQ(IsDirectory(deep.bytes, 1), 1);
+  EXPECT_EQ(deep.Text(), tooLong);
+  EXPECT_EQ(fs::current_path(), At("Data/" + tooLong));
 }
 
 TEST_F(PathsTest, GetFilePiecesOfFilesAndDirectories) {
