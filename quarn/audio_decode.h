@@ -84,10 +84,12 @@ class InverseTransform {
  private:
   bool dct_;
   uint32_t n_;
-  std::vector<float> cosTable_, sinTable_;      // e^(2 pi i k / N), k < N / 2
+  std::vector<float> cosTable_, sinTable_;      // per stage of length 2h: e^(2 pi i k / 2h), k < h, at offset h - 1
   std::vector<float> twistRe_, twistIm_;        // DCT: e^(i pi j / 2N)
-  std::vector<uint32_t> reversed_;
-  std::vector<float> re_, im_;
+  void Butterflies(float* re, float* im, uint32_t size, const std::vector<uint32_t>& reversed);
+  void RealInverse(std::span<float> v);
+  std::vector<uint32_t> reversed_, reversedHalf_;
+  std::vector<float> re_, im_, halfRe_, halfIm_, scratch_;
 };
 }  // namespace transform
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "quarn/audio_decode.h"
+#include "quarn/bit_reader.h"
 
 namespace quarn {
 
@@ -44,13 +45,22 @@ bool MakeLayout(uint32_t rate, uint32_t channels, bool dct, Layout* layout) {
 }
 
 InverseTransform::InverseTransform(const Layout& layout)
-    : dct_(layout.dct), n_(layout.size), re_(layout.size), im_(layout.size) {
+    : dct_(layout.dct),
+      n_(layout.size),
+      re_(layout.size),
+      im_(layout.size),
+      halfRe_(layout.size / 2),
+      halfIm_(layout.size / 2),
+      scratch_(layout.size) {
   const double pi = std::numbers::pi;
-  cosTable_.resize(n_ / 2);
-  sinTable_.resize(n_ / 2);
-  for (uint32_t k = 0; k < n_ / 2; ++k) {
-    cosTable_[k] = static_cast<float>(std::cos(2 * pi * k / n_));
-    sinTable_[k] = static_cast<float>(std::sin(2 * pi * k / n_));
+  // Each stage's twiddles lie side by side, so the butterflies read them in order.
+  cosTable_.resize(n_);
+  sinTable_.resize(n_);
+  for (uint32_t half = 1; half < n_; half <<= 1) {
+    for (uint32_t k = 0; k < half; ++k) {
+      cosTable_[half - 1 + k] = static_cast<float>(std::cos(pi * k / half));
+      sinTable_[half - 1 + k] = static_cast<float>(std::sin(pi * k / half));
+    }
   }
   if (dct_) {
     twistRe_.resize(n_);
@@ -60,35 +70,40 @@ InverseTransform::InverseTransform(const Layout& layout)
       twistIm_[j] = static_cast<float>(std::sin(pi * j / (2.0 * n_)));
     }
   }
-  reversed_.resize(n_);
-  const unsigned bits = static_cast<unsigned>(std::countr_zero(n_));
-  for (uint32_t i = 0; i < n_; ++i) {
-    uint32_t r = 0;
-    for (unsigned b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
-    reversed_[i] = r;
-  }
+  auto reversal = [](uint32_t size) {
+    std::vector<uint32_t> table(size);
+    const unsigned bits = static_cast<unsigned>(std::countr_zero(size));
+    for (uint32_t i = 0; i < size; ++i) {
+      uint32_t r = 0;
+      for (unsigned b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
+      table[i] = r;
+    }
+    return table;
+  };
+  reversed_ = reversal(n_);
+  reversedHalf_ = reversal(n_ / 2);
 }
 
-// In place, v[k] = sum_j V[j] e^(+2 pi i j k / N).
-void InverseTransform::Fft(std::span<float> re, std::span<float> im) {
-  for (uint32_t i = 0; i < n_; ++i) {
-    const uint32_t r = reversed_[i];
+void InverseTransform::Butterflies(float* re, float* im, uint32_t size, const std::vector<uint32_t>& reversed) {
+  for (uint32_t i = 0; i < size; ++i) {
+    const uint32_t r = reversed[i];
     if (r > i) {
       std::swap(re[i], re[r]);
       std::swap(im[i], im[r]);
     }
   }
-  for (uint32_t len = 2; len <= n_; len <<= 1) {
+  for (uint32_t len = 2; len <= size; len <<= 1) {
     const uint32_t half = len / 2;
-    const uint32_t step = n_ / len;
-    for (uint32_t start = 0; start < n_; start += len) {
-      float* ar = re.data() + start;
-      float* ai = im.data() + start;
-      float* br = ar + half;
-      float* bi = ai + half;
+    const float* cosines = cosTable_.data() + half - 1;
+    const float* sines = sinTable_.data() + half - 1;
+    for (uint32_t start = 0; start < size; start += len) {
+      float* __restrict ar = re + start;
+      float* __restrict ai = im + start;
+      float* __restrict br = ar + half;
+      float* __restrict bi = ai + half;
       for (uint32_t k = 0; k < half; ++k) {
-        const float wr = cosTable_[k * step];
-        const float wi = sinTable_[k * step];
+        const float wr = cosines[k];
+        const float wi = sines[k];
         const float tr = br[k] * wr - bi[k] * wi;
         const float ti = br[k] * wi + bi[k] * wr;
         br[k] = ar[k] - tr;
@@ -100,61 +115,91 @@ void InverseTransform::Fft(std::span<float> re, std::span<float> im) {
   }
 }
 
+void InverseTransform::Fft(std::span<float> re, std::span<float> im) { Butterflies(re.data(), im.data(), n_, reversed_); }
+
+// With X (re_, im_) the spectrum of a real sequence v of N points, v[n] = sum_k X[k] e^(2 pi i kn/N):
+// the even and odd points come out as the real and imaginary parts of an N/2-point transform of
+// Z[k] = (X[k] + X[k + N/2]) + i e^(2 pi i k/N) (X[k] - X[k + N/2]).
+void InverseTransform::RealInverse(std::span<float> v) {
+  const uint32_t h = n_ / 2;
+  const float* wr = cosTable_.data() + h - 1;  // e^(2 pi i k / N), k < N/2
+  const float* wi = sinTable_.data() + h - 1;
+  for (uint32_t k = 0; k < h; ++k) {
+    const float er = re_[k] + re_[k + h];
+    const float ei = im_[k] + im_[k + h];
+    const float dr = re_[k] - re_[k + h];
+    const float di = im_[k] - im_[k + h];
+    // i w (d) = i (wr + i wi)(dr + i di) = -(wr di + wi dr) + i (wr dr - wi di)
+    halfRe_[k] = er - (wr[k] * di + wi[k] * dr);
+    halfIm_[k] = ei + (wr[k] * dr - wi[k] * di);
+  }
+  Butterflies(halfRe_.data(), halfIm_.data(), h, reversedHalf_);
+  for (uint32_t m = 0; m < h; ++m) {
+    v[2 * m] = halfRe_[m];
+    v[2 * m + 1] = halfIm_[m];
+  }
+}
+
 void InverseTransform::Run(std::span<float> c) {
   const uint32_t n = n_;
   if (dct_) {
-    // With V[j] = c[j] e^(i pi j / 2N) and v = the inverse DFT of V, Re v[m] is x[2m] for
-    // m < N/2 and x[2N - 1 - 2m] above.
-    for (uint32_t j = 0; j < n; ++j) {
-      re_[j] = c[j] * twistRe_[j];
-      im_[j] = c[j] * twistIm_[j];
+    // x[2m] = v[m] and x[2m+1] = v[N-1-m], where v is the real inverse DFT of
+    // e^(i pi k / 2N) (d[k] - i d[N-k]) with d[0] = c[0], d[k] = c[k] / 2 and d[N] = 0.
+    for (uint32_t k = 0; k < n; ++k) {
+      const float a = k == 0 ? c[0] : c[k] / 2;
+      const float b = k == 0 ? 0.0f : c[n - k] / 2;
+      re_[k] = twistRe_[k] * a + twistIm_[k] * b;
+      im_[k] = twistIm_[k] * a - twistRe_[k] * b;
     }
-    Fft(re_, im_);
-    for (uint32_t m = 0; m < n / 2; ++m) c[2 * m] = re_[m];
-    for (uint32_t m = n / 2; m < n; ++m) c[2 * n - 1 - 2 * m] = re_[m];
+    RealInverse(scratch_);
+    for (uint32_t m = 0; m < n / 2; ++m) {
+      c[2 * m] = scratch_[m];
+      c[2 * m + 1] = scratch_[n - 1 - m];
+    }
     return;
   }
-  // A real inverse DFT: Y[0] = c0 / 2, Y[N/2] = c1 / 2, Y[j] = c[2j] - i c[2j+1], zero above.
-  std::fill(re_.begin(), re_.end(), 0.0f);
-  std::fill(im_.begin(), im_.end(), 0.0f);
+  // The real inverse DFT of the spectrum c0/2, (c[2j] - i c[2j+1])/2 ..., c1/2 and its mirror.
   re_[0] = c[0] / 2;
+  im_[0] = 0;
   re_[n / 2] = c[1] / 2;
+  im_[n / 2] = 0;
   for (uint32_t j = 1; j < n / 2; ++j) {
-    re_[j] = c[2 * j];
-    im_[j] = -c[2 * j + 1];
+    re_[j] = c[2 * j] / 2;
+    im_[j] = -c[2 * j + 1] / 2;
+    re_[n - j] = re_[j];
+    im_[n - j] = -im_[j];
   }
-  Fft(re_, im_);
-  std::copy(re_.begin(), re_.end(), c.begin());
+  RealInverse(c);
 }
 
 }  // namespace transform
 
 namespace {
 
-// Least-significant-bit-first reads from a bounded stream; past its end the bits read as 0 and
-// Overrun() tells.
+// Least-significant-bit-first reads from a bounded stream, counting the bits taken; past its end
+// the bits read as 0 and Overrun() tells.
 class BlockBits {
  public:
-  BlockBits(std::span<const uint8_t> data, size_t bytePos) : data_(data), pos_(bytePos * 8) {}
+  BlockBits(std::span<const uint8_t> data, size_t bytePos) : reader_(data.subspan(bytePos)), start_(bytePos * 8) {}
   uint32_t Read(unsigned n) {  // n <= 32
-    const size_t byte = pos_ >> 3;
-    const unsigned shift = static_cast<unsigned>(pos_ & 7);
-    uint64_t word = 0;
-    if (byte + 8 <= data_.size()) {
-      std::memcpy(&word, data_.data() + byte, 8);
-    } else if (byte < data_.size()) {
-      std::memcpy(&word, data_.data() + byte, data_.size() - byte);
-    }
-    pos_ += n;
-    return static_cast<uint32_t>((word >> shift) & ((uint64_t{1} << n) - 1));
+    taken_ += n;
+    return reader_.Read(n);
   }
-  bool Overrun() const { return pos_ > data_.size() * 8; }
-  size_t BitPosition() const { return pos_; }
+  bool Overrun() const { return reader_.Overrun(); }
+  size_t BitPosition() const { return start_ + taken_; }
 
  private:
-  std::span<const uint8_t> data_;
-  size_t pos_;
+  BitReader reader_;
+  size_t start_;
+  size_t taken_ = 0;
 };
+
+// Rounds to the nearest integer, ties to even, for |v| < 2^22 (the default rounding mode does
+// the work when the magic constant is added and taken away again).
+inline float RoundToEven(float v) {
+  constexpr float kMagic = 12582912.0f;  // 1.5 * 2^23
+  return (v + kMagic) - kMagic;
+}
 
 float ReadFloat29(BlockBits& bits) {
   const int exponent = static_cast<int>(bits.Read(5));
@@ -222,9 +267,13 @@ std::span<const uint8_t> TransformDecoder::DecodeBlock(std::span<const uint8_t> 
     if (bits.Overrun()) return {};
     inverse_.Run(coefficients_);
     for (uint32_t k = 0; k < n; ++k) {
-      const float v = std::nearbyint(c[k] * l.scale);
-      // Damaged streams can produce NaN; it plays as silence.
-      const int16_t s = std::isnan(v) ? int16_t{0} : static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+      const float v = c[k] * l.scale;
+      int16_t s;
+      if (v >= -32768.0f && v <= 32767.0f) {
+        s = static_cast<int16_t>(RoundToEven(v));
+      } else {
+        s = v > 0 ? int16_t{32767} : v < 0 ? int16_t{-32768} : int16_t{0};  // NaN from damage: silence
+      }
       if (l.dct && l.channels == 2) {
         samples_[2 * k + t] = s;
       } else {
