@@ -16,6 +16,12 @@ using quarn::transform::Quantizers;
 
 constexpr double kQuantizerLog = 0.15289165;  // ln of the ratio between neighbouring quantizers
 constexpr uint32_t kMaxValue = 32767;        // 15 bits, the widest segment
+// How far each band's step follows the band's own level rather than the block's (0: one step for
+// all, the least noise for the bits; 1: the same signal-to-noise ratio in every band).
+constexpr double kBandLean = 0.2;
+// Values are rounded towards zero by this much: small values become 0 and segments narrower,
+// which buys more than the little noise it adds.
+constexpr double kDeadZone = 0.2;
 
 unsigned BitsFor(uint32_t v) { return v == 0 ? 0u : static_cast<unsigned>(std::bit_width(v)); }
 
@@ -30,8 +36,8 @@ TransformEncoder::TransformEncoder(const quarn::transform::Layout& layout, uint3
       im_(layout.size),
       values_(layout.size) {
   quality = std::min<uint32_t>(quality, 99);
-  // Quality 0 keeps the quantization noise about 36 dB under each band; every 10 steps of
-  // quality allow about 5 dB more.
+  // Quality 0 keeps the quantization noise about 36 dB under the block's level; every 10 steps
+  // of quality allow about 5 dB more.
   noiseRatio_ = static_cast<float>(0.05 * std::pow(10.0, quality / 40.0));
   floorRatio_ = static_cast<float>(std::pow(10.0, (-70.0 + quality * 0.5) / 20.0));
 }
@@ -128,10 +134,16 @@ void TransformEncoder::EncodeTransform(std::span<const float> c) {
     rms[j] = to > from ? std::sqrt(sum / (to - from)) : 0.0;
     loudest = std::max(loudest, rms[j]);
   }
+  double all = 0;
+  for (uint32_t k = 2; k < n; ++k) all += double{c[k]} * c[k];
+  const double overall = std::sqrt(all / (n - 2));
   std::array<uint8_t, kBandEdgeCount> index{};
   std::array<float, kBandEdgeCount> step{};
   for (uint32_t j = 0; j < l.bandCount; ++j) {
-    const double wanted = std::max({noiseRatio_ * rms[j], floorRatio_ * loudest, peak[j] / kMaxValue, 1.0});
+    // Mostly the same step everywhere (the least noise for the bits), leaning a little towards
+    // each band's own level, where louder sound hides more noise.
+    const double level = std::pow(std::max(overall, 1e-9), 1 - kBandLean) * std::pow(std::max(rms[j], 1e-9), kBandLean);
+    const double wanted = std::max({noiseRatio_ * level, floorRatio_ * loudest, peak[j] / kMaxValue, 1.0});
     const int i = std::clamp(static_cast<int>(std::ceil(std::log(wanted) / kQuantizerLog - 1e-6)), 0, kQuantizerCount - 1);
     index[j] = static_cast<uint8_t>(i);
     step[j] = q[static_cast<size_t>(i)];
@@ -142,7 +154,7 @@ void TransformEncoder::EncodeTransform(std::span<const float> c) {
   // segments; the values themselves are taken below with the band the decoder will be in.
   auto quantize = [&](uint32_t k, float quantizer) -> uint32_t {
     if (quantizer <= 0) return 0;
-    const double v = std::nearbyint(std::fabs(double{c[k]}) / quantizer);
+    const double v = std::floor(std::fabs(double{c[k]}) / quantizer + 0.5 - kDeadZone);
     return static_cast<uint32_t>(std::min<double>(v, kMaxValue));
   };
   const uint32_t groups = (n - 2 + 7) / 8;
