@@ -4,6 +4,7 @@
 #include "quarn/sound_output.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -118,6 +119,17 @@ bool Install(const platform::AudioDeviceOptions& options, bool lowLatency) {
   return true;
 }
 
+// The default device; QUARN_SOUND_CAPTURE names a WAV file that a headless run writes the mix
+// to (the null device, whatever else is available).
+platform::AudioDeviceOptions DefaultOptions() {
+  platform::AudioDeviceOptions options;
+  if (const char* capture = std::getenv("QUARN_SOUND_CAPTURE"); capture != nullptr && capture[0] != '\0') {
+    options.backend = platform::AudioBackend::Null;
+    options.captureWav = capture;
+  }
+  return options;
+}
+
 // ---- Track bookkeeping -----------------------------------------------------------------------
 
 void FillSilence(QuarnTrack& t, uint32_t at, uint32_t count) {
@@ -203,7 +215,7 @@ void OpenTracks(QuarnAnim* anim, uint32_t flags, uint32_t fileDuration) {
     if (!(flags & (kQuarnOpenTrack0 << k))) continue;
     const uint32_t format = anim->trackFormat[k];
     if (!TrackPlayable(format)) continue;
-    if (!lib.backend && !Install(platform::AudioDeviceOptions{}, false)) continue;
+    if (!lib.backend && !Install(DefaultOptions(), false)) continue;
     auto track = std::make_unique<QuarnTrack>();
     QuarnTrack& t = *track;
     const TrackSizes z = ComputeTrackSizes(format, s.duration, fileDuration, anim->frameCount);
