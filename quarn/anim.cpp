@@ -25,6 +25,7 @@ constexpr uint32_t kMaxDimension = 16384;
 constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 // Without a known file size (pipes) the tables are capped instead.
 constexpr uint64_t kMaxUnknownTables = uint64_t{1} << 26;
+constexpr uint64_t kMaxUnknownHold = uint64_t{1} << 30;
 
 int32_t g_frameRateOverride = 0;
 uint32_t g_simulatedRate = 0;
@@ -465,6 +466,13 @@ QuarnAnim* OpenFrom(const void* source, const Source& image, uint32_t flags, uin
     }
   }
   s.holdAll = (flags & kQuarnOpenHoldAll) != 0;
+  // A source of unknown size (a pipe) cannot vouch for its size table: a frame larger than any
+  // picture with its sound could be, or a claim to hold more than a gigabyte, is refused before
+  // the buffers are allocated for it.
+  if (!sizeKnown && memory == nullptr &&
+      (FrameLength(anim->largestFrame) > kMaxUnknownTables || (s.holdAll && dataBytes > kMaxUnknownHold))) {
+    return Fail(anim, "Wasn't a Quarn file\r\n");
+  }
   try {
     if (s.holdAll) {
       if (memory) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "quarn/format.h"
 #include "quarn/palette.h"
 #include "quarn/quarn.h"
 #include "quarn/quarn_helpers.h"
@@ -237,6 +238,29 @@ TEST(Ring, TruncatedFileSetsStickyReadError) {
   QuarnAdvance(p.anim.get());  // only counts
   EXPECT_EQ(p.anim->frameNumber, index + 1);
   std::filesystem::remove(path);
+}
+
+// A pipe has no size to check the frame table against: a frame claiming gigabytes, or holding
+// more than a gigabyte in memory, is refused instead of allocated.
+TEST(Open, PipeCannotClaimHugeFrames) {
+  struct Case {
+    uint32_t frameSize;
+    uint32_t openFlags;
+  };
+  for (const Case c : {Case{0xFFFFFFF0u, 0}, Case{0x30000000u, kQuarnOpenHoldAll}}) {
+    auto bytes = BuildFile(SizedSpec({400, 400, 400, 400, 400}));
+    for (int frame = 0; frame < 5; ++frame) {
+      std::memcpy(bytes.data() + quarn::kHeaderSize + 4 * frame, &c.frameSize, 4);
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fds[1]);
+    Player p(QuarnOpen(reinterpret_cast<const void*>(static_cast<intptr_t>(fds[0])),
+                       kQuarnOpenHandle | c.openFlags, 0));
+    EXPECT_FALSE(p.anim) << std::hex << c.frameSize;
+    ::close(fds[0]);
+  }
 }
 
 TEST(Open, SourcesAndFailures) {
