@@ -385,7 +385,7 @@ bool Refill(SoundSourceState& s) {
       s.skip -= drop;
       got = static_cast<size_t>(std::min<uint64_t>(pcm.size() - drop, s.remaining));
       s.work.resize(std::max(s.work.size(), kept + got));
-      std::memcpy(s.work.data() + kept, pcm.data() + drop, got);
+      if (got > 0) std::memcpy(s.work.data() + kept, pcm.data() + drop, got);
       if (last) s.remaining = got;  // the last frame's sound is all there is
       if (got == 0 && !last) continue;
     }
