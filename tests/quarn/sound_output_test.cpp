@@ -236,5 +236,35 @@ TEST_F(SoundOutput, ChunksLargerThanTheFreeSpaceAreCutAndDryDevicesGetACushion) 
   EXPECT_EQ(t.total - before, t.cushion);
 }
 
+TEST_F(SoundOutput, AFrameHalfASecondBehindItsAudioIsLateAndSkipped) {
+  // Frame 0 carries a second of sound, the others a frame's worth each.
+  FileSpec spec;
+  spec.frameRate = 100;
+  spec.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
+  spec.trackFormat[0] = 10000 | kTrackAudio;
+  for (int i = 0; i < 4; ++i) {
+    FrameRecord f;
+    f.video = testing::SolidFrame(spec.trees, 16, 1);
+    f.audio[0] = PlainChunk(std::vector<uint8_t>(i == 0 ? 10000 : 1000, 0x90));
+    spec.frames.push_back(f);
+  }
+  const auto bytes = testing::BuildFile(spec);
+  for (const uint32_t flags : {0u, uint32_t{kQuarnOpenNoSkip}}) {
+    AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenTrack0 | flags, 0));
+    ASSERT_TRUE(a);
+    std::vector<uint8_t> pixels(16 * 16, 0);
+    QuarnSetTarget(a.get(), 0, 0, 16, 16, pixels.data(), 0);
+    EXPECT_EQ(QuarnDecodeFrame(a.get()), 0u);
+    EXPECT_EQ(pixels[0], 1);
+    QuarnAdvance(a.get());
+    platform::SleepMilliseconds(800);  // the picture fell behind
+    pixels.assign(pixels.size(), 0);
+    EXPECT_EQ(QuarnDecodeFrame(a.get()), 1u);
+    // A late frame is not drawn unless skipping was ruled out.
+    EXPECT_EQ(pixels[0], flags ? 1 : 0);
+    EXPECT_EQ(QuarnShouldWait(a.get()), 0u);  // late frames do not wait
+  }
+}
+
 }  // namespace
 }  // namespace quarn
