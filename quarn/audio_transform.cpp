@@ -185,6 +185,14 @@ class BlockBits {
     taken_ += n;
     return reader_.Read(n);
   }
+  uint32_t Peek(unsigned n) {  // n <= 32
+    reader_.Ensure(n);
+    return reader_.Peek(n);
+  }
+  void Consume(unsigned n) {
+    taken_ += n;
+    reader_.Consume(n);
+  }
   bool Overrun() const { return reader_.Overrun(); }
   size_t BitPosition() const { return start_ + taken_; }
 
@@ -251,14 +259,23 @@ std::span<const uint8_t> TransformDecoder::DecodeBlock(std::span<const uint8_t> 
         std::fill(c + i, c + end, 0.0f);
         while (band < l.bandCount && 2 * l.bandStart[band] < end) current = q[band++];
       } else {
-        for (uint32_t k = i; k < end; ++k) {
+        // A value and the sign that follows it when it is not 0 are looked at together.
+        const uint32_t mask = (1u << width) - 1;
+        uint32_t k = i;
+        while (k < end) {
           if (band < l.bandCount && k == 2 * l.bandStart[band]) current = q[band++];
-          const uint32_t v = bits.Read(width);
-          if (v == 0) {
-            c[k] = 0.0f;
-          } else {
+          // Up to the next band start (or the segment end) the quantizer stays.
+          uint32_t stop = end;
+          if (band < l.bandCount && 2 * l.bandStart[band] > k) stop = std::min(stop, 2 * l.bandStart[band]);
+          // Without branches: zeros and signs come in no predictable order.
+          for (; k < stop; ++k) {
+            const uint32_t word = bits.Peek(width + 1);
+            const uint32_t v = word & mask;
+            const uint32_t nonzero = v != 0 ? 1u : 0u;
+            const uint32_t negative = (word >> width) & nonzero;
             const float magnitude = static_cast<float>(v) * current;
-            c[k] = bits.Read(1) ? -magnitude : magnitude;
+            c[k] = std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) ^ (negative << 31));
+            bits.Consume(width + nonzero);
           }
         }
       }
