@@ -30,10 +30,10 @@ constexpr Size kSizes[] = {{320, 200}, {640, 480}, {1280, 720}};
 
 std::vector<uint8_t> BuildContent(Content content, Size size) {
   std::mt19937 rng(42);
-  FileSpec spec;
-  spec.signature = "QRN4";
-  spec.width = size.width;
-  spec.height = size.height;
+  FileSpec recipe;
+  recipe.signature = "QRN4";
+  recipe.width = size.width;
+  recipe.height = size.height;
   std::vector<uint16_t> types;
   for (unsigned run = 0; run < 64; ++run) {
     for (unsigned type = 0; type < 4; ++type) types.push_back(TypeValue(type, run, type == 3 ? 17 + run % 8 : 0));
@@ -44,7 +44,7 @@ std::vector<uint8_t> BuildContent(Content content, Size size) {
   for (int i = 0; i < 256; ++i) patterns.push_back(static_cast<uint16_t>(rng()));
   std::vector<uint16_t> fulls;
   for (int i = 0; i < 1024; ++i) fulls.push_back(static_cast<uint16_t>(rng()));
-  spec.trees = quarn::testing::SimpleTrees(types, pairs, patterns, fulls);
+  recipe.trees = quarn::testing::SimpleTrees(types, pairs, patterns, fulls);
 
   BitWriter s;
   uint32_t blocks = (size.width / 4) * (size.height / 4);
@@ -68,12 +68,12 @@ std::vector<uint8_t> BuildContent(Content content, Size size) {
         break;
     }
     const uint16_t t = TypeValue(type, runIndex, type == 3 ? 17 + runIndex % 8 : 0);
-    spec.trees.type.Encode(s, t);
+    recipe.trees.type.Encode(s, t);
     const uint32_t run = std::min<uint32_t>(quarn::kRunLengths[runIndex], blocks);
     for (uint32_t b = 0; b < run; ++b) {
       if (type == 0) {
-        spec.trees.colourPair.Encode(s, pick(pairs));
-        spec.trees.pattern.Encode(s, pick(patterns));
+        recipe.trees.colourPair.Encode(s, pick(pairs));
+        recipe.trees.pattern.Encode(s, pick(patterns));
       } else if (type == 1) {
         const unsigned sub = rng() % 4;  // half double, a quarter half, a quarter plain
         const int values = sub < 2 ? 2 : sub == 2 ? 4 : 8;
@@ -83,7 +83,7 @@ std::vector<uint8_t> BuildContent(Content content, Size size) {
           s.PutBit(false);
           s.PutBit(sub == 2);
         }
-        for (int v = 0; v < values; ++v) spec.trees.full.Encode(s, pick(fulls));
+        for (int v = 0; v < values; ++v) recipe.trees.full.Encode(s, pick(fulls));
       }
     }
     blocks -= run;
@@ -91,8 +91,8 @@ std::vector<uint8_t> BuildContent(Content content, Size size) {
   FrameRecord frame;
   frame.palette = std::vector<uint8_t>{0x20, 0x10, 0x30, 0xFF, 0xFE};
   frame.video = s.Bytes();
-  spec.frames.push_back(frame);
-  return quarn::testing::BuildFile(spec);
+  recipe.frames.push_back(frame);
+  return quarn::testing::BuildFile(recipe);
 }
 
 void Decode(benchmark::State& state) {

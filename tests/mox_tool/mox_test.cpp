@@ -45,15 +45,15 @@ MoxRun RunMox(const std::string& args) {
 
 // 8 x 8 (4 blocks), two frames and a ring frame; frame 1 repaints only the first block.
 fs::path WriteSample(const fs::path& dir) {
-  FileSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  spec.ring = true;
-  spec.trackFormat[2] = 22050 | 1u << 30 | 1u << 29;
-  spec.trees = quarn::testing::SimpleTrees({TypeValue(3, 3, 7), TypeValue(3, 0, 9), TypeValue(2, 2)});
+  FileSpec recipe;
+  recipe.width = 8;
+  recipe.height = 8;
+  recipe.ring = true;
+  recipe.trackFormat[2] = 22050 | 1u << 30 | 1u << 29;
+  recipe.trees = quarn::testing::SimpleTrees({TypeValue(3, 3, 7), TypeValue(3, 0, 9), TypeValue(2, 2)});
   const auto encode = [&](std::vector<uint16_t> types) {
     quarn::testing::BitWriter s;
-    for (uint16_t t : types) spec.trees.type.Encode(s, t);
+    for (uint16_t t : types) recipe.trees.type.Encode(s, t);
     return s.Bytes();
   };
   FrameRecord f0;
@@ -63,9 +63,9 @@ fs::path WriteSample(const fs::path& dir) {
   f1.video = encode({TypeValue(3, 0, 9), TypeValue(2, 2)});
   FrameRecord ring;
   ring.video = encode({TypeValue(3, 3, 7)});
-  spec.frames = {f0, f1, ring};
+  recipe.frames = {f0, f1, ring};
   const fs::path path = dir / "sample.qrn";
-  quarn::testing::WriteFile(path.string(), quarn::testing::BuildFile(spec));
+  quarn::testing::WriteFile(path.string(), quarn::testing::BuildFile(recipe));
   return path;
 }
 

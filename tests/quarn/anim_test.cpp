@@ -40,13 +40,13 @@ TreeWriters SolidTrees() {
 
 // Frame i is painted in colour i + 1 and, for the listed frames, sets entry i + 1 to grey i.
 FileSpec SolidSpec(uint32_t frames, bool ring, std::vector<uint32_t> paletteFrames = {0}) {
-  FileSpec spec;
-  spec.trees = SolidTrees();
-  spec.ring = ring;
+  FileSpec recipe;
+  recipe.trees = SolidTrees();
+  recipe.ring = ring;
   for (uint32_t i = 0; i < frames + (ring ? 1 : 0); ++i) {
     FrameRecord f;
     const uint8_t colour = static_cast<uint8_t>(ring && i == frames ? 1 : i + 1);
-    f.video = quarn::testing::SolidFrame(spec.trees, 16, colour);
+    f.video = quarn::testing::SolidFrame(recipe.trees, 16, colour);
     if (std::find(paletteFrames.begin(), paletteFrames.end(), i) != paletteFrames.end()) {
       std::vector<uint8_t> cmds;
       if (i + 1 > 0) cmds.push_back(static_cast<uint8_t>(0x80 | i));  // keep entries 0..i
@@ -57,9 +57,9 @@ FileSpec SolidSpec(uint32_t frames, bool ring, std::vector<uint32_t> paletteFram
       cmds.push_back(0xFF);
       f.palette = cmds;
     }
-    spec.frames.push_back(f);
+    recipe.frames.push_back(f);
   }
-  return spec;
+  return recipe;
 }
 
 struct Player {
@@ -126,10 +126,10 @@ TEST(Open, SeekAndThePaletteReportRule) {
 
 // Frames of chosen stored lengths (video padded with zeros, which nothing reads).
 FileSpec SizedSpec(const std::vector<uint32_t>& lengths, int32_t frameRate = 100) {
-  FileSpec spec = SolidSpec(static_cast<uint32_t>(lengths.size()), false, {});
-  spec.frameRate = frameRate;
-  for (size_t i = 0; i < lengths.size(); ++i) spec.frames[i].video.resize(lengths[i], 0);
-  return spec;
+  FileSpec recipe = SolidSpec(static_cast<uint32_t>(lengths.size()), false, {});
+  recipe.frameRate = frameRate;
+  for (size_t i = 0; i < lengths.size(); ++i) recipe.frames[i].video.resize(lengths[i], 0);
+  return recipe;
 }
 
 TEST(Open, StatisticsAndHoldEverythingDecision) {
@@ -137,9 +137,9 @@ TEST(Open, StatisticsAndHoldEverythingDecision) {
   std::vector<uint32_t> lengths(30, 400);
   lengths[0] = 4000;   // never inside a run that counts
   lengths[15] = 2000;  // first reached by the run starting at entry 6
-  auto spec = SizedSpec(lengths);
-  spec.frames[10].sizeFlags = 3;  // flag bits count in the statistics
-  const auto file = BuildFile(spec);
+  auto recipe = SizedSpec(lengths);
+  recipe.frames[10].sizeFlags = 3;  // flag bits count in the statistics
+  const auto file = BuildFile(recipe);
   Player p(QuarnOpenImage(file, 0, kQuarnAutomaticRing));
   ASSERT_TRUE(p.anim);
   EXPECT_EQ(p.anim->largestFrame, 4000u);
@@ -184,11 +184,11 @@ TEST(Ring, ReadsMatchMemoryAcrossWrapsAndSeeks) {
   std::mt19937 rng(7);
   std::vector<uint32_t> lengths;
   for (int i = 0; i < 60; ++i) lengths.push_back(4 * (1 + rng() % 3000));
-  auto spec = SizedSpec(lengths);
-  spec.ring = true;
-  spec.frames.push_back(spec.frames[0]);
-  spec.frames.back().video.resize(40, 0);
-  const auto bytes = BuildFile(spec);
+  auto recipe = SizedSpec(lengths);
+  recipe.ring = true;
+  recipe.frames.push_back(recipe.frames[0]);
+  recipe.frames.back().video.resize(40, 0);
+  const auto bytes = BuildFile(recipe);
   const std::string path = TempPath("ring.qrn");
   // Put the animation at an odd offset inside a larger file, opened as a descriptor.
   std::vector<uint8_t> padded(1234 + bytes.size(), 0xAB);
@@ -338,15 +338,15 @@ TEST(Open, DisplayFlagsDoubleTheHeight) {
 // Looping back to frame 0 clears the palette to black; a 16-bit target must follow even when
 // frame 0 has no palette chunk of its own.
 TEST(Target, SixteenBitColoursFollowThePaletteClearedAtTheWrap) {
-  FileSpec spec;
-  spec.trees = SolidTrees();
+  FileSpec recipe;
+  recipe.trees = SolidTrees();
   for (int i = 0; i < 2; ++i) {
     FrameRecord f;
-    f.video = quarn::testing::SolidFrame(spec.trees, 16, 1);
-    spec.frames.push_back(f);
+    f.video = quarn::testing::SolidFrame(recipe.trees, 16, 1);
+    recipe.frames.push_back(f);
   }
-  spec.frames[1].palette = std::vector<uint8_t>{0x80, 0x3F, 0x3F, 0x3F, 0xFF, 0xFF};  // entry 1 white
-  const auto bytes = BuildFile(spec);
+  recipe.frames[1].palette = std::vector<uint8_t>{0x80, 0x3F, 0x3F, 0x3F, 0xFF, 0xFF};  // entry 1 white
+  const auto bytes = BuildFile(recipe);
   AnimPtr a(QuarnOpenImage(bytes, 0, 0));
   ASSERT_TRUE(a);
   std::vector<uint16_t> px(16 * 16, 0x1234);
@@ -402,9 +402,9 @@ TEST(Target, InterlacedDoubledAndBottomUpLayouts) {
 
 TEST(Pacing, ClockPathKeepsScheduleWhenSlightlyLate) {
   platform::UseVirtualClock(true);
-  auto spec = SolidSpec(5, false);
-  spec.frameRate = -6667;
-  const auto bytes = BuildFile(spec);
+  auto recipe = SolidSpec(5, false);
+  recipe.frameRate = -6667;
+  const auto bytes = BuildFile(recipe);
   AnimPtr a(QuarnOpenImage(bytes, 0, 0));
   ASSERT_TRUE(a);
   EXPECT_EQ(QuarnShouldWait(a.get()), 1u);  // schedules: due in 66.67 ms
@@ -433,9 +433,9 @@ TEST(Pacing, ClockPathKeepsScheduleWhenSlightlyLate) {
 // Frame durations above 2^30 units (hours per frame) still follow the one-to-two-frames rule.
 TEST(Pacing, VeryLongFrameDurationKeepsScheduleWhenSlightlyLate) {
   platform::UseVirtualClock(true);
-  auto spec = SolidSpec(5, false);
-  spec.frameRate = 11000000;  // 11000 s per frame: 1.1e9 units of 10 us
-  const auto bytes = BuildFile(spec);
+  auto recipe = SolidSpec(5, false);
+  recipe.frameRate = 11000000;  // 11000 s per frame: 1.1e9 units of 10 us
+  const auto bytes = BuildFile(recipe);
   AnimPtr a(QuarnOpenImage(bytes, 0, 0));
   ASSERT_TRUE(a);
   EXPECT_EQ(QuarnShouldWait(a.get()), 1u);
@@ -483,10 +483,10 @@ TEST(Debug, OpenAndCloseLinesGoToStandardError) {
 }
 
 TEST(Pacing, NoDurationNeverWaitsAndSoundSwitchWithoutTracks) {
-  auto spec = SolidSpec(2, false);
-  spec.frameRate = 0;
-  spec.trackFormat[0] = 22050 | (1u << 30);
-  const auto bytes = BuildFile(spec);
+  auto recipe = SolidSpec(2, false);
+  recipe.frameRate = 0;
+  recipe.trackFormat[0] = 22050 | (1u << 30);
+  const auto bytes = BuildFile(recipe);
   AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenTrack0, 0));
   ASSERT_TRUE(a);
   EXPECT_EQ(a->openFlags & 0xFE000u, kQuarnOpenTrack0);
@@ -518,17 +518,17 @@ TEST(Rects, ModesAlignmentAndQueue) {
       {{TypeValue(2, 15), TypeValue(3, 0, 5), TypeValue(2, 63)}, 3, 0, {{64, 0, 72, 4}}},
   };
   for (const RectCase& c : cases) {
-    FileSpec spec;
-    spec.width = 256;
-    spec.height = 32;
+    FileSpec recipe;
+    recipe.width = 256;
+    recipe.height = 32;
     std::vector<uint16_t> types = c.types;
-    spec.trees = quarn::testing::SimpleTrees(types);
+    recipe.trees = quarn::testing::SimpleTrees(types);
     quarn::testing::BitWriter s;
-    for (uint16_t t : c.types) spec.trees.type.Encode(s, t);
+    for (uint16_t t : c.types) recipe.trees.type.Encode(s, t);
     FrameRecord f;
     f.video = s.Bytes();
-    spec.frames.push_back(f);
-    const auto bytes = BuildFile(spec);
+    recipe.frames.push_back(f);
+    const auto bytes = BuildFile(recipe);
     AnimPtr a(QuarnOpenImage(bytes, 0, 0));
     ASSERT_TRUE(a);
     std::vector<uint8_t> px(300 * 32, 0);
@@ -543,12 +543,12 @@ TEST(Rects, ModesAlignmentAndQueue) {
 }
 
 TEST(Rects, PaletteOnlyChangeGivesOneEmptyRectangle) {
-  FileSpec spec;
-  spec.trees = quarn::testing::SimpleTrees({TypeValue(2, 15)});
+  FileSpec recipe;
+  recipe.trees = quarn::testing::SimpleTrees({TypeValue(2, 15)});
   FrameRecord f;
   f.palette = std::vector<uint8_t>{0x3F, 0x3F, 0x3F, 0xFF, 0xFF};
-  spec.frames.push_back(f);
-  const auto bytes = BuildFile(spec);
+  recipe.frames.push_back(f);
+  const auto bytes = BuildFile(recipe);
   AnimPtr a(QuarnOpenImage(bytes, 0, 0));
   std::vector<uint8_t> px(256, 0);
   QuarnSetTarget(a.get(), 0, 0, 16, 16, px.data(), 0);

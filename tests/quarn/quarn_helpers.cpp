@@ -140,15 +140,15 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildFile(const FileSpec& spec) {
-  const std::vector<uint8_t> trees = spec.trees.Block();
-  const std::array<uint32_t, 4> sizes = spec.treeSizes.value_or(spec.trees.Sizes());
-  const uint32_t stored = static_cast<uint32_t>(spec.frames.size());
-  const uint32_t frameCount = stored - (spec.ring ? 1 : 0);
+std::vector<uint8_t> BuildFile(const FileSpec& recipe) {
+  const std::vector<uint8_t> trees = recipe.trees.Block();
+  const std::array<uint32_t, 4> sizes = recipe.treeSizes.value_or(recipe.trees.Sizes());
+  const uint32_t stored = static_cast<uint32_t>(recipe.frames.size());
+  const uint32_t frameCount = stored - (recipe.ring ? 1 : 0);
 
   std::vector<std::vector<uint8_t>> records;
   std::vector<uint8_t> types;
-  for (const FrameRecord& frame : spec.frames) {
+  for (const FrameRecord& frame : recipe.frames) {
     std::vector<uint8_t> record;
     uint8_t type = 0;
     if (frame.palette) {
@@ -172,19 +172,19 @@ std::vector<uint8_t> BuildFile(const FileSpec& spec) {
   }
 
   std::vector<uint8_t> out;
-  Append(out, (spec.signature + "    ").data(), 4);
-  PutU32(out, spec.width);
-  PutU32(out, spec.height);
+  Append(out, (recipe.signature + "    ").data(), 4);
+  PutU32(out, recipe.width);
+  PutU32(out, recipe.height);
   PutU32(out, frameCount);
-  PutU32(out, static_cast<uint32_t>(spec.frameRate));
-  PutU32(out, spec.fileFlags | (spec.ring ? 1u : 0u));
+  PutU32(out, static_cast<uint32_t>(recipe.frameRate));
+  PutU32(out, recipe.fileFlags | (recipe.ring ? 1u : 0u));
   for (int i = 0; i < 7; ++i) PutU32(out, 0);
   PutU32(out, static_cast<uint32_t>(trees.size()));
   for (uint32_t s : sizes) PutU32(out, s);
-  for (uint32_t f : spec.trackFormat) PutU32(out, f);
+  for (uint32_t f : recipe.trackFormat) PutU32(out, f);
   PutU32(out, 0);
   for (size_t i = 0; i < records.size(); ++i) {
-    PutU32(out, static_cast<uint32_t>(records[i].size()) | spec.frames[i].sizeFlags);
+    PutU32(out, static_cast<uint32_t>(records[i].size()) | recipe.frames[i].sizeFlags);
   }
   Append(out, types.data(), types.size());
   Append(out, trees.data(), trees.size());

@@ -103,7 +103,7 @@ struct FileSpec {
   bool ring = false;  // the last record is the ring frame
 };
 
-std::vector<uint8_t> BuildFile(const FileSpec& spec);
+std::vector<uint8_t> BuildFile(const FileSpec& recipe);
 
 // Convenience: trees with every type value a test needs and a few colour values.
 TreeWriters SimpleTrees(std::vector<uint16_t> types, std::vector<uint16_t> pairs = {0x0102},

@@ -50,21 +50,21 @@ std::vector<uint8_t> Repeat16(int16_t value, size_t samples) {
 // 16x16 pictures at 10 frames per second; track 0 8-bit mono and track 1 16-bit mono at
 // 10000 Hz, plain PCM, 1000 samples per frame each; `skip0` frames carry no chunk of track 0.
 FileSpec TwoTrackSpec(uint32_t frames, std::vector<uint32_t> skip0 = {}) {
-  FileSpec spec;
-  spec.frameRate = 100;
-  spec.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
-  spec.trackFormat[0] = 10000 | kTrackAudio;
-  spec.trackFormat[1] = 10000 | kTrackAudio | kTrack16Bit;
+  FileSpec recipe;
+  recipe.frameRate = 100;
+  recipe.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
+  recipe.trackFormat[0] = 10000 | kTrackAudio;
+  recipe.trackFormat[1] = 10000 | kTrackAudio | kTrack16Bit;
   for (uint32_t i = 0; i < frames; ++i) {
     FrameRecord f;
-    f.video = testing::SolidFrame(spec.trees, 16, 1);
+    f.video = testing::SolidFrame(recipe.trees, 16, 1);
     if (std::find(skip0.begin(), skip0.end(), i) == skip0.end()) {
       f.audio[0] = PlainChunk(std::vector<uint8_t>(1000, 0x80 + 64));
     }
     f.audio[1] = PlainChunk(Repeat16(1000, 1000));
-    spec.frames.push_back(f);
+    recipe.frames.push_back(f);
   }
-  return spec;
+  return recipe;
 }
 
 class SoundOutput : public ::testing::Test {
@@ -203,17 +203,17 @@ TEST_F(SoundOutput, SwitchingOnAtTheSameFrameRequeuesTheCushionUnlessDiscarded) 
 
 TEST_F(SoundOutput, ChunksLargerThanTheFreeSpaceAreCutAndDryDevicesGetACushion) {
   // Frames of one second's audio each: the ring (one second plus two frames) fills at once.
-  FileSpec spec;
-  spec.frameRate = 100;
-  spec.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
-  spec.trackFormat[0] = 10000 | kTrackAudio;
+  FileSpec recipe;
+  recipe.frameRate = 100;
+  recipe.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
+  recipe.trackFormat[0] = 10000 | kTrackAudio;
   for (int i = 0; i < 4; ++i) {
     FrameRecord f;
-    f.video = testing::SolidFrame(spec.trees, 16, 1);
+    f.video = testing::SolidFrame(recipe.trees, 16, 1);
     f.audio[0] = PlainChunk(std::vector<uint8_t>(i == 3 ? 100 : 10000, 0x90));
-    spec.frames.push_back(f);
+    recipe.frames.push_back(f);
   }
-  const auto bytes = testing::BuildFile(spec);
+  const auto bytes = testing::BuildFile(recipe);
   AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenTrack0, 0));
   ASSERT_TRUE(a);
   const QuarnTrack& t = *Track(a.get(), 0);
@@ -238,17 +238,17 @@ TEST_F(SoundOutput, ChunksLargerThanTheFreeSpaceAreCutAndDryDevicesGetACushion) 
 
 TEST_F(SoundOutput, AFrameHalfASecondBehindItsAudioIsLateAndSkipped) {
   // Frame 0 carries a second of sound, the others a frame's worth each.
-  FileSpec spec;
-  spec.frameRate = 100;
-  spec.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
-  spec.trackFormat[0] = 10000 | kTrackAudio;
+  FileSpec recipe;
+  recipe.frameRate = 100;
+  recipe.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
+  recipe.trackFormat[0] = 10000 | kTrackAudio;
   for (int i = 0; i < 4; ++i) {
     FrameRecord f;
-    f.video = testing::SolidFrame(spec.trees, 16, 1);
+    f.video = testing::SolidFrame(recipe.trees, 16, 1);
     f.audio[0] = PlainChunk(std::vector<uint8_t>(i == 0 ? 10000 : 1000, 0x90));
-    spec.frames.push_back(f);
+    recipe.frames.push_back(f);
   }
-  const auto bytes = testing::BuildFile(spec);
+  const auto bytes = testing::BuildFile(recipe);
   for (const uint32_t flags : {0u, uint32_t{kQuarnOpenNoSkip}}) {
     AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenTrack0 | flags, 0));
     ASSERT_TRUE(a);

@@ -205,13 +205,13 @@ TEST_F(SoundInput, ListsAndNumberedSequences) {
 }
 
 TEST_F(SoundInput, QuarnTracksAndTheirMessages) {
-  quarn::testing::FileSpec spec;
-  spec.frameRate = 100;  // 10 frames per second
-  spec.trees = quarn::testing::SimpleTrees({quarn::testing::TypeValue(3, 15, 1)});
-  spec.trackFormat[2] = 1000 | quarn::kTrackAudio | quarn::kTrack16Bit;
+  quarn::testing::FileSpec recipe;
+  recipe.frameRate = 100;  // 10 frames per second
+  recipe.trees = quarn::testing::SimpleTrees({quarn::testing::TypeValue(3, 15, 1)});
+  recipe.trackFormat[2] = 1000 | quarn::kTrackAudio | quarn::kTrack16Bit;
   for (int i = 0; i < 5; ++i) {
     quarn::testing::FrameRecord f;
-    f.video = quarn::testing::SolidFrame(spec.trees, 16, 1);
+    f.video = quarn::testing::SolidFrame(recipe.trees, 16, 1);
     std::vector<int16_t> v;
     for (int k = 0; k < 100; ++k) v.push_back(static_cast<int16_t>(i * 100 + k));
     auto pcm = Bytes16(v);
@@ -219,9 +219,9 @@ TEST_F(SoundInput, QuarnTracksAndTheirMessages) {
     sound::testing::Put32(chunk, static_cast<uint32_t>(4 + pcm.size()));
     chunk.insert(chunk.end(), pcm.begin(), pcm.end());
     f.audio[2] = chunk;
-    spec.frames.push_back(f);
+    recipe.frames.push_back(f);
   }
-  Write("anim.qrn", quarn::testing::BuildFile(spec));
+  Write("anim.qrn", quarn::testing::BuildFile(recipe));
   auto s = Open(dir_.path() + "/anim");
   ASSERT_TRUE(s);
   EXPECT_STREQ(s->kindName, "Quarn");

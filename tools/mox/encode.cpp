@@ -97,25 +97,25 @@ int EncodeCommand(const Arguments& args) {
       if (!ParseInt(args[++i], 0, 100, number)) return Fail("--quality takes 0 to 100");
       options.quality = static_cast<int>(number);
     } else if (a == "--audio" && hasValue) {
-      const std::string_view spec = args[++i];
-      const size_t equals = spec.find('=');
-      if (equals == std::string_view::npos || !ParseInt(spec.substr(0, equals), 0, 6, number)) {
+      const std::string_view assignment = args[++i];
+      const size_t equals = assignment.find('=');
+      if (equals == std::string_view::npos || !ParseInt(assignment.substr(0, equals), 0, 6, number)) {
         return Fail("--audio takes N=FILE.wav with N from 0 to 6");
       }
       auto track = std::make_unique<Track>();
       std::string error;
-      const std::string file(spec.substr(equals + 1));
+      const std::string file(assignment.substr(equals + 1));
       if (!ReadWave(file, track->wave, error)) return Fail(file + ": " + error);
       track->frameBytes = track->wave.channels * track->wave.bitsPerSample / 8;
       track->file = file;
       if (tracks[static_cast<size_t>(number)]) track->level = tracks[static_cast<size_t>(number)]->level;
       tracks[static_cast<size_t>(number)] = std::move(track);
     } else if (a == "--audio-level" && hasValue) {
-      const std::string_view spec = args[++i];
-      const size_t equals = spec.find('=');
+      const std::string_view assignment = args[++i];
+      const size_t equals = assignment.find('=');
       long level = -1;
-      if (equals == std::string_view::npos || !ParseInt(spec.substr(0, equals), 0, 6, number) ||
-          (spec.substr(equals + 1) != "plain" && !ParseInt(spec.substr(equals + 1), 0, 299, level))) {
+      if (equals == std::string_view::npos || !ParseInt(assignment.substr(0, equals), 0, 6, number) ||
+          (assignment.substr(equals + 1) != "plain" && !ParseInt(assignment.substr(equals + 1), 0, 299, level))) {
         return Fail("--audio-level takes N=L with N from 0 to 6 and L from 0 to 299, or N=plain");
       }
       auto& track = tracks[static_cast<size_t>(number)];
