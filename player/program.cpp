@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -14,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/path.h"
 #include "player/interpreter.h"
+#include "quarn/sound_output.h"
 #include "player/script_text.h"
 
 namespace player {
@@ -160,7 +162,12 @@ int QuarnScrMain(int argc, char** argv) {
   const bool usage = HasSwitch(line.data());
   Trim(line.data());
 
-  Interpreter interpreter;
+  // Between commands the sound output gets its service call. Draining the window's messages
+  // joins it once a display window exists; until then there is nothing to drain, and injected
+  // keys stay queued for the input commands.
+  EngineHooks hooks;
+  hooks.betweenCommands = [] { quarn::ServiceSound(); };
+  Interpreter interpreter(std::move(hooks));
   interpreter.RandomState() = MoxTimerRead();
   if (usage) {
     ShowUsageBox();
@@ -188,6 +195,7 @@ int QuarnScrMain(int argc, char** argv) {
   }
   // Shut-down: every file slot (the debug file too) is flushed and closed.
   interpreter.Files().CloseAll();
+  QuarnShutdownSound();  // finishes a sound capture
   ShowClosingBox();
   return 0;
 }
