@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path.h"
 #include "quarn/audio_track_reader.h"
 #include "quarn/format.h"
 #include "quarn/quarn.h"
@@ -194,6 +195,8 @@ struct SoundSourceState {
   sound::ListLines lines;
   SoundSource* entry = nullptr;
   int32_t track = 0;
+  // Full names of the list files this source lies in, its own last.
+  std::vector<std::string> lists;
 
   // Conversion.
   uint64_t outFrames = 0;
@@ -228,7 +231,7 @@ uint64_t Converted(uint64_t bytes, const SoundSource& r) {
 
 SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
                         int32_t end, int32_t track, uint32_t rawFormat, uint64_t rawOffset,
-                        MoxMessageCallback callback, int depth);
+                        MoxMessageCallback callback, int depth, const std::vector<std::string>& enclosing);
 
 // ---- Kinds -------------------------------------------------------------------------------
 
@@ -323,8 +326,13 @@ bool OpenList(SoundSource& r, SoundSourceState& s, uint32_t rate, uint32_t bits,
     int32_t end = 0;
     const std::string name = s.lines.Next(&start, &end);
     if (name.empty()) break;
-    SoundSource* entry = OpenSource(name.c_str(), rate, bits, channels, -start, -end, track, 0, 0, nullptr, s.depth + 1);
-    if (!entry) continue;
+    SoundSource* entry =
+        OpenSource(name.c_str(), rate, bits, channels, -start, -end, track, 0, 0, nullptr, s.depth + 1, s.lists);
+    // A line that does not open fails the same way each time it is repeated.
+    if (!entry) {
+      s.lines.repeatsLeft = 0;
+      continue;
+    }
     if (first) {
       // The first entry that opens fills in what the caller left open.
       if (rate == 0) rate = entry->outputRate;
@@ -336,7 +344,9 @@ bool OpenList(SoundSource& r, SoundSourceState& s, uint32_t rate, uint32_t bits,
       r.outputFrameBytes = channels * bits / 8;
       first = false;
     }
-    total += Converted(entry->state->total, *entry);
+    // The repeats of a line are the same entry again: counted, not opened, however many.
+    total += Converted(entry->state->total, *entry) * (uint64_t{1} + static_cast<uint32_t>(s.lines.repeatsLeft));
+    s.lines.repeatsLeft = 0;
     SFileClose(entry);
   }
   s.lines.Rewind();
@@ -429,12 +439,24 @@ uint32_t GetList(SoundSource& r, SoundSourceState& s, uint8_t* out, uint32_t cou
         break;
       }
       SoundSource* entry = OpenSource(name.c_str(), r.outputRate, r.outputBits, r.outputChannels, -start, -end,
-                                      s.track, 0, 0, nullptr, s.depth + 1);
-      if (!entry) continue;
+                                      s.track, 0, 0, nullptr, s.depth + 1, s.lists);
+      if (!entry) {
+        s.lines.repeatsLeft = 0;
+        continue;
+      }
+      const uint64_t length = Converted(entry->state->total, *entry);
+      if (length == 0) {
+        s.lines.repeatsLeft = 0;  // nothing to deliver, however often
+        SFileClose(entry);
+        continue;
+      }
       if (s.skip > 0) {
-        const uint64_t length = Converted(entry->state->total, *entry);
         if (length <= s.skip) {
           s.skip -= length;
+          // Repeats of this line that lie wholly inside the skip are passed over unopened.
+          const uint64_t whole = std::min<uint64_t>(static_cast<uint32_t>(s.lines.repeatsLeft), s.skip / length);
+          s.lines.repeatsLeft -= static_cast<int32_t>(whole);
+          s.skip -= whole * length;
           SFileClose(entry);
           continue;
         }
@@ -444,7 +466,7 @@ uint32_t GetList(SoundSource& r, SoundSourceState& s, uint8_t* out, uint32_t cou
         s.skip = 0;
         entry = OpenSource(name.c_str(), r.outputRate, r.outputBits, r.outputChannels,
                            -static_cast<int32_t>(std::min<uint64_t>(uint64_t(std::abs(start)) + ms, 0x7FFFFFFF)), -end,
-                           s.track, 0, 0, nullptr, s.depth + 1);
+                           s.track, 0, 0, nullptr, s.depth + 1, s.lists);
         if (!entry) continue;
       }
       s.entry = entry;
@@ -514,7 +536,7 @@ void ApplyStartAndEnd(SoundSource& r, SoundSourceState& s, int32_t start, int32_
 
 SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
                         int32_t end, int32_t track, uint32_t rawFormat, uint64_t rawOffset,
-                        MoxMessageCallback callback, int depth) {
+                        MoxMessageCallback callback, int depth, const std::vector<std::string>& enclosing) {
   if (fileName == nullptr || depth > kMaxListDepth) return nullptr;
   void* memory = utilmalloc(sizeof(SoundSource));
   if (!memory) return nullptr;
@@ -547,13 +569,19 @@ SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint
 
   bool opened = false;
   s.lines.directName = name;
+  s.lists = enclosing;
+  // A list met again inside itself would expand once more at every level for each line that
+  // names it: there it opens nothing.
+  const std::string identity = platform::FullPath(name).value_or(name);
+  const bool enclosed = std::find(enclosing.begin(), enclosing.end(), identity) != enclosing.end();
   if (name.find('?') != std::string::npos) {
     if (!OpenList(*r, s, rate, bits, channels, track)) return fail(nullptr);
     SetText(r->fileName, name);
     opened = true;
-  } else if (EndsWithNoCase(name, ".lst")) {
+  } else if (EndsWithNoCase(name, ".lst") && !enclosed) {
     s.lines.file = MoxFileOpen(4096, name.c_str(), MOXFILE_READ);
     if (s.lines.file) {
+      s.lists.push_back(identity);
       if (!OpenList(*r, s, rate, bits, channels, track)) return fail(nullptr);
       SetText(r->fileName, name);
       opened = true;
@@ -591,7 +619,7 @@ extern "C" SoundSource* SFileOpen(const char* fileName, uint32_t rate, uint32_t 
                                   int32_t end, int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
                                   uint32_t rawOffsetHigh, MoxMessageCallback callback) {
   const uint64_t offset = uint64_t{rawOffsetHigh} << 32 | rawOffsetLow;
-  return sound::OpenSource(fileName, rate, bits, channels, start, end, track, rawFormat, offset, callback, 0);
+  return sound::OpenSource(fileName, rate, bits, channels, start, end, track, rawFormat, offset, callback, 0, {});
 }
 
 extern "C" uint32_t SFileGet(SoundSource* r, void* destination, uint32_t count) {

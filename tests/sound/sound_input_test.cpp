@@ -204,6 +204,36 @@ TEST_F(SoundInput, ListsAndNumberedSequences) {
   EXPECT_EQ(sound::ExpandNumbered("a?b?", 7), "a0b7");
 }
 
+TEST_F(SoundInput, ListsThatNameThemselvesOrRepeatVeryOftenOpenAtOnce) {
+  // Lines naming the list itself (in other spellings too) are left out instead of expanding
+  // as many times over as there are such lines at every level.
+  const std::string wave = Write("one.wav", WaveBytes(1000, 16, 1, Bytes16({7})));
+  const std::string self = dir_.path() + "/loop.lst";
+  std::string text = wave + "\n";
+  for (int i = 0; i < 6; ++i) text += (i % 2 ? self : dir_.path() + "/./loop.lst") + "\n";
+  Write("loop.lst", std::vector<uint8_t>(text.begin(), text.end()));
+  auto looped = Open(self);
+  ASSERT_TRUE(looped);
+  EXPECT_EQ(Samples(ReadAll(looped.get())), (std::vector<int16_t>{7}));
+
+  // A line repeated two billion times is measured once, and a start deep inside the repeats is
+  // reached without opening every one of them.
+  const std::string many = Write("many.lst", [&] {
+    const std::string line = wave + " /L2000000000\n";
+    return std::vector<uint8_t>(line.begin(), line.end());
+  }());
+  auto s = Open(many);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(sound::SourceTotal(*s), 4000000000ull);
+  std::vector<uint8_t> buffer(8);
+  EXPECT_EQ(SFileGet(s.get(), buffer.data(), 8), 8u);
+  EXPECT_EQ(Samples(buffer), (std::vector<int16_t>{7, 7, 7, 7}));
+  auto late = Open(many, 0, 0, 0, 1000000000);  // 10^9 ms in: 10^9 samples of the 2 * 10^9
+  ASSERT_TRUE(late);
+  EXPECT_EQ(SFileGet(late.get(), buffer.data(), 8), 8u);
+  EXPECT_EQ(Samples(buffer), (std::vector<int16_t>{7, 7, 7, 7}));
+}
+
 TEST_F(SoundInput, QuarnTracksAndTheirMessages) {
   quarn::testing::FileSpec recipe;
   recipe.frameRate = 100;  // 10 frames per second
