@@ -154,7 +154,13 @@ bool QuarnWriter::AddAudio(int track, std::span<const uint8_t> pcm) {
       options_.trackFormat[static_cast<size_t>(track)] == 0) {
     return false;
   }
-  auto& pending = tracks_[static_cast<size_t>(track)].pending;
+  // A compressed track's chunks carry an unpacked size and a stream: raw PCM would not decode.
+  // After a finished chunk, PCM would go out behind it in a later frame.
+  TrackState& state = tracks_[static_cast<size_t>(track)];
+  if ((options_.trackFormat[static_cast<size_t>(track)] & kTrackCompressed) != 0 || !state.chunk.empty()) {
+    return false;
+  }
+  auto& pending = state.pending;
   pending.insert(pending.end(), pcm.begin(), pcm.end());
   return true;
 }
@@ -165,7 +171,12 @@ bool QuarnWriter::AddAudioChunk(int track, std::span<const uint8_t> chunk) {
       LoadU32(chunk.data()) != chunk.size()) {
     return false;
   }
-  auto& pending = tracks_[static_cast<size_t>(track)].chunk;
+  const bool compressed = (options_.trackFormat[static_cast<size_t>(track)] & kTrackCompressed) != 0;
+  if (compressed && chunk.size() < 8) return false;  // no room for the unpacked size
+  TrackState& state = tracks_[static_cast<size_t>(track)];
+  // PCM still waiting for a whole 4 bytes would be lost or fall behind this chunk.
+  if (!state.pending.empty()) return false;
+  auto& pending = state.chunk;
   if (!pending.empty()) return false;  // one chunk per track and frame
   pending.assign(chunk.begin(), chunk.end());
   return true;

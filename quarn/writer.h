@@ -56,11 +56,13 @@ class QuarnWriter {
 
   // PCM for the frame added last (8-bit unsigned or 16-bit signed little-endian, interleaved
   // as the track's format says). Chunks are kept to multiples of 4 bytes by carrying the rest
-  // into the next chunk; the last chunk of a track is padded with silence.
+  // into the next chunk; the last chunk of a track is padded with silence. Plain tracks only,
+  // and not in a frame that has a finished chunk for the track.
   bool AddAudio(int track, std::span<const uint8_t> pcm);
 
   // A finished audio chunk (its length field first, padded to 4 bytes) for the frame added last,
-  // for tracks whose chunks are compressed elsewhere; the track's format word says how.
+  // for tracks whose chunks are compressed elsewhere; the track's format word says how. Refused
+  // while PCM given to AddAudio still waits to fill 4 bytes.
   bool AddAudioChunk(int track, std::span<const uint8_t> chunk);
 
   // Writes the file. False on any failure (the output is then removed).

@@ -390,6 +390,30 @@ TEST_F(WriterTest, PlainAudioChunksCarryToFourBytesAndEndWithSilence) {
   EXPECT_EQ(gotStereo, stereo);
 }
 
+// A compressed track decodes only finished chunks (unpacked size, then the stream): plain PCM
+// would be read as a compressed stream. A plain track fed both ways would lose or reorder the
+// PCM still waiting for a whole 4 bytes.
+TEST_F(WriterTest, AudioIsRefusedWhereItWouldNotDecodeOrWouldBeLost) {
+  WriterOptions options;
+  options.width = 8;
+  options.height = 8;
+  options.trackFormat[0] = 22050u | kTrackAudio | kTrackCompressed;
+  options.trackFormat[1] = PlainTrackFormat(11025, 1, 8);
+  auto writer = QuarnWriter::Create(PathOf("mixed.qrn"), options);
+  ASSERT_NE(writer, nullptr);
+  const Palette palette{};
+  ASSERT_TRUE(writer->AddFrame(Bytes(64, 1), palette));
+  EXPECT_FALSE(writer->AddAudio(0, Bytes(8, 0x80)));         // plain PCM, compressed track
+  EXPECT_FALSE(writer->AddAudioChunk(0, Bytes{4, 0, 0, 0}));  // no unpacked size
+  EXPECT_TRUE(writer->AddAudioChunk(0, Bytes{8, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(writer->AddAudio(1, Bytes{1, 2, 3}));  // 3 bytes wait for a fourth
+  EXPECT_FALSE(writer->AddAudioChunk(1, Bytes{8, 0, 0, 0, 4, 5, 6, 7}));
+  ASSERT_TRUE(writer->AddFrame(Bytes(64, 1), palette));
+  EXPECT_FALSE(writer->AddAudioChunk(1, Bytes{8, 0, 0, 0, 4, 5, 6, 7}));  // still waiting
+  EXPECT_TRUE(writer->AddAudio(1, Bytes{4}));
+  ASSERT_TRUE(writer->Close());
+}
+
 TEST_F(WriterTest, RefusesUnusableOptionsAndFrames) {
   WriterOptions options;
   options.width = 16;
