@@ -52,8 +52,9 @@ struct ListLines {
   int32_t repeatedStart = 0;
   int32_t repeatedEnd = 0;
   std::string pattern;
-  int32_t nextNumber = 0;
-  int32_t lastNumber = -1;
+  // 64 bits: a sequence that ends at the largest 32-bit number must not count on past it.
+  int64_t nextNumber = 0;
+  int64_t lastNumber = -1;
   bool sawPattern = false;
 
   void Rewind() {
@@ -76,7 +77,7 @@ struct ListLines {
       if (nextNumber <= lastNumber) {
         *start = 0;
         *end = 0;
-        return ExpandNumbered(pattern, nextNumber++);
+        return ExpandNumbered(pattern, static_cast<int32_t>(nextNumber++));
       }
       char line[MOX_PATH_SIZE] = {};
       if (file) {

@@ -200,6 +200,11 @@ TEST_F(SoundInput, ListsAndNumberedSequences) {
   Write("self.lst", std::vector<uint8_t>(self.begin(), self.end()));
   EXPECT_FALSE(Open(self));
 
+  // A sequence that ends at the largest number ends there instead of counting on from the
+  // smallest one.
+  EXPECT_FALSE(Open(dir_.path() + "/q?.wav*2147483646-2147483647"));
+  EXPECT_EQ(g_messages.back(), std::make_pair(std::string("No files in the list file."), 2));
+
   EXPECT_EQ(sound::ExpandNumbered("shot??", 123), "shot123");
   EXPECT_EQ(sound::ExpandNumbered("a?b?", 7), "a0b7");
 }
