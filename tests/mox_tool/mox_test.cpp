@@ -109,6 +109,33 @@ TEST_F(Mox, FramesWritesIndicesPalettesAndPictures) {
   EXPECT_FALSE(fs::exists(out / "frame_0003.idx"));
 }
 
+// A palettised PNG whose entry 0 is marked transparent (common in PNGs made from GIFs): the
+// frames have no transparency, so the entry keeps its own colour and the indices stay as stored.
+TEST_F(Mox, EncodeReadsPalettisedPngsWithATransparentEntry) {
+  static constexpr uint8_t kPng[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+      0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x03, 0x00, 0x00, 0x00, 0x9E, 0x2F, 0x6E,
+      0x4C, 0x00, 0x00, 0x00, 0x09, 0x50, 0x4C, 0x54, 0x45, 0x08, 0x14, 0x20, 0xFF, 0x00, 0x00, 0x00,
+      0xFF, 0x00, 0x78, 0x17, 0x1B, 0x2B, 0x00, 0x00, 0x00, 0x01, 0x74, 0x52, 0x4E, 0x53, 0x00, 0x40,
+      0xE6, 0xD8, 0x66, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x60, 0x60,
+      0x64, 0x62, 0x00, 0x61, 0x46, 0x06, 0x26, 0x18, 0x13, 0x00, 0x00, 0xA7, 0x00, 0x10, 0x2D, 0xD8,
+      0xC7, 0x11, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  // 4 x 4, pixel (x, y) = (x + y) % 3; palette (8, 20, 32) transparent, red, green.
+  std::ofstream(dir_ / "pic0.png", std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+  const fs::path file = dir_ / "png.qrn";
+  // Quoted: the shell would expand the pattern itself.
+  ASSERT_EQ(RunMox("encode '" + (dir_ / "pic?.png").string() + "' " + file.string()).status, 0);
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(RunMox("frames " + file.string() + " " + out.string()).status, 0);
+  std::vector<uint8_t> expected;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) expected.push_back(static_cast<uint8_t>((x + y) % 3));
+  EXPECT_EQ(ReadAll(out / "frame_0000.idx"), expected);
+  const auto pal = ReadAll(out / "frame_0000.pal");
+  ASSERT_EQ(pal.size(), 768u);
+  EXPECT_EQ(std::vector<uint8_t>(pal.begin(), pal.begin() + 9), (std::vector<uint8_t>{8, 20, 32, 255, 0, 0, 0, 255, 0}));
+}
+
 TEST_F(Mox, UnopenableFilesFail) {
   EXPECT_NE(RunMox("info " + (dir_ / "missing.qrn").string()).status, 0);
   std::ofstream(dir_ / "junk.qrn") << "not an animation at all, just text that is long enough";

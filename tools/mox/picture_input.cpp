@@ -55,16 +55,21 @@ bool ParsePng(std::span<const uint8_t> bytes, Picture& picture, std::string& err
     error = indexed ? "picture too large" : "not an 8-bit palettised picture";
     return false;
   }
-  image.format = PNG_FORMAT_RGB_COLORMAP;
+  // The colour map is read with its alpha: without it libpng would have to compose transparent
+  // entries onto a background and refuses the file. The frames have no transparency, so a
+  // transparent entry keeps its own colour.
+  image.format = PNG_FORMAT_RGBA_COLORMAP;
   picture.width = image.width;
   picture.height = image.height;
   picture.pixels.assign(size_t{image.width} * image.height, 0);
   picture.palette.fill(0);
-  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, picture.palette.data())) {
+  std::array<uint8_t, 4 * 256> colourMap{};
+  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, colourMap.data())) {
     png_image_free(&image);
     error = "damaged PNG file";
     return false;
   }
+  for (size_t i = 0; i < 256; ++i) std::copy_n(&colourMap[4 * i], 3, &picture.palette[3 * i]);
   return true;
 }
 
