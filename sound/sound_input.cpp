@@ -36,6 +36,11 @@ bool EndsWithNoCase(const std::string& name, const char* extension) {
   return true;
 }
 
+// -v, with the most negative value negated to itself (it stays a frame or time far beyond any
+// end).
+int32_t Negated(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
+uint64_t Magnitude(int32_t v) { return v < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint64_t>(v); }
+
 bool HasExtensionText(const std::string& name) {
   std::string buffer = name.substr(0, MOX_PATH_SIZE - 1);
   return HasExtension(buffer.c_str()) != nullptr;
@@ -328,7 +333,8 @@ bool OpenList(SoundSource& r, SoundSourceState& s, uint32_t rate, uint32_t bits,
     const std::string name = s.lines.Next(&start, &end);
     if (name.empty()) break;
     SoundSource* entry =
-        OpenSource(name.c_str(), rate, bits, channels, -start, -end, track, 0, 0, nullptr, s.depth + 1, s.lists);
+        OpenSource(name.c_str(), rate, bits, channels, Negated(start), Negated(end), track, 0, 0, nullptr, s.depth + 1,
+                   s.lists);
     // A line that does not open fails the same way each time it is repeated.
     if (!entry) {
       s.lines.repeatsLeft = 0;
@@ -439,8 +445,8 @@ uint32_t GetList(SoundSource& r, SoundSourceState& s, uint8_t* out, uint32_t cou
         r.done = 1;
         break;
       }
-      SoundSource* entry = OpenSource(name.c_str(), r.outputRate, r.outputBits, r.outputChannels, -start, -end,
-                                      s.track, 0, 0, nullptr, s.depth + 1, s.lists);
+      SoundSource* entry = OpenSource(name.c_str(), r.outputRate, r.outputBits, r.outputChannels, Negated(start),
+                                      Negated(end), s.track, 0, 0, nullptr, s.depth + 1, s.lists);
       if (!entry) {
         s.lines.repeatsLeft = 0;
         continue;
@@ -466,8 +472,8 @@ uint32_t GetList(SoundSource& r, SoundSourceState& s, uint8_t* out, uint32_t cou
         SFileClose(entry);
         s.skip = 0;
         entry = OpenSource(name.c_str(), r.outputRate, r.outputBits, r.outputChannels,
-                           -static_cast<int32_t>(std::min<uint64_t>(uint64_t(std::abs(start)) + ms, 0x7FFFFFFF)), -end,
-                           s.track, 0, 0, nullptr, s.depth + 1, s.lists);
+                           Negated(static_cast<int32_t>(std::min<uint64_t>(Magnitude(start) + ms, 0x7FFFFFFF))),
+                           Negated(end), s.track, 0, 0, nullptr, s.depth + 1, s.lists);
         if (!entry) continue;
       }
       s.entry = entry;

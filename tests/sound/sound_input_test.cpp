@@ -221,6 +221,16 @@ TEST_F(SoundInput, ListsThatNameThemselvesOrRepeatVeryOftenOpenAtOnce) {
   ASSERT_TRUE(looped);
   EXPECT_EQ(Samples(ReadAll(looped.get())), (std::vector<int16_t>{7}));
 
+  // Start and end switches of the most negative number are passed on to the entry without
+  // overflowing (they lie beyond its end: it delivers nothing).
+  const std::string extremes = Write("extremes.lst", [&] {
+    const std::string lines = wave + " /S-2147483648\n" + wave + " /E-2147483648\n";
+    return std::vector<uint8_t>(lines.begin(), lines.end());
+  }());
+  auto far = Open(extremes);
+  ASSERT_TRUE(far);
+  EXPECT_EQ(Samples(ReadAll(far.get())), (std::vector<int16_t>{7}));
+
   // A line repeated two billion times is measured once, and a start deep inside the repeats is
   // reached without opening every one of them.
   const std::string many = Write("many.lst", [&] {
