@@ -579,13 +579,14 @@ SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint
   s.lists = enclosing;
   // A list met again inside itself would expand once more at every level for each line that
   // names it: there it opens nothing.
-  const std::string identity = platform::FullPath(name).value_or(name);
+  const bool listFile = EndsWithNoCase(name, ".lst");
+  const std::string identity = listFile ? platform::FullPath(name).value_or(name) : name;
   const bool enclosed = std::find(enclosing.begin(), enclosing.end(), identity) != enclosing.end();
   if (name.find('?') != std::string::npos) {
     if (!OpenList(*r, s, rate, bits, channels, track)) return fail(nullptr);
     SetText(r->fileName, name);
     opened = true;
-  } else if (EndsWithNoCase(name, ".lst") && !enclosed) {
+  } else if (listFile && !enclosed) {
     s.lines.file = MoxFileOpen(4096, name.c_str(), MOXFILE_READ);
     if (s.lines.file) {
       s.lists.push_back(identity);
