@@ -109,9 +109,9 @@ TEST_F(Mox, FramesWritesIndicesPalettesAndPictures) {
   EXPECT_FALSE(fs::exists(out / "frame_0003.idx"));
 }
 
-// A palettised PNG whose entry 0 is marked transparent (common in PNGs made from GIFs): the
-// frames have no transparency, so the entry keeps its own colour and the indices stay as stored.
-TEST_F(Mox, EncodeReadsPalettisedPngsWithATransparentEntry) {
+// A 4 x 4 palettised PNG, pixel (x, y) = (x + y) % 3; palette (8, 20, 32), red, green, with
+// entry 0 marked transparent.
+void WriteTransparentPng(const fs::path& path) {
   static constexpr uint8_t kPng[] = {
       0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
       0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x03, 0x00, 0x00, 0x00, 0x9E, 0x2F, 0x6E,
@@ -120,8 +120,13 @@ TEST_F(Mox, EncodeReadsPalettisedPngsWithATransparentEntry) {
       0xE6, 0xD8, 0x66, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x60, 0x60,
       0x64, 0x62, 0x00, 0x61, 0x46, 0x06, 0x26, 0x18, 0x13, 0x00, 0x00, 0xA7, 0x00, 0x10, 0x2D, 0xD8,
       0xC7, 0x11, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-  // 4 x 4, pixel (x, y) = (x + y) % 3; palette (8, 20, 32) transparent, red, green.
-  std::ofstream(dir_ / "pic0.png", std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+}
+
+// A palettised PNG whose entry 0 is marked transparent (common in PNGs made from GIFs): the
+// frames have no transparency, so the entry keeps its own colour and the indices stay as stored.
+TEST_F(Mox, EncodeReadsPalettisedPngsWithATransparentEntry) {
+  WriteTransparentPng(dir_ / "pic0.png");
   const fs::path file = dir_ / "png.qrn";
   // Quoted: the shell would expand the pattern itself.
   ASSERT_EQ(RunMox("encode '" + (dir_ / "pic?.png").string() + "' " + file.string()).status, 0);
@@ -134,6 +139,15 @@ TEST_F(Mox, EncodeReadsPalettisedPngsWithATransparentEntry) {
   const auto pal = ReadAll(out / "frame_0000.pal");
   ASSERT_EQ(pal.size(), 768u);
   EXPECT_EQ(std::vector<uint8_t>(pal.begin(), pal.begin() + 9), (std::vector<uint8_t>{8, 20, 32, 255, 0, 0, 0, 255, 0}));
+}
+
+// A sequence may start at the largest number a name can carry; it then ends there.
+TEST_F(Mox, EncodeSequenceEndsAtTheLargestNumber) {
+  WriteTransparentPng(dir_ / "big9223372036854775807.png");
+  const std::string pattern = (dir_ / "big?.png").string() + "*9223372036854775807";
+  const MoxRun r = RunMox("encode '" + pattern + "' " + (dir_ / "big.qrn").string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(": 1 frames of 4 x 4"), std::string::npos) << r.out;
 }
 
 TEST_F(Mox, UnopenableFilesFail) {

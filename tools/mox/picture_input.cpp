@@ -286,7 +286,8 @@ class NumberedPictures final : public FrameSource {
       error = name + ": " + error;
       return false;
     }
-    next_ += step_;
+    // The sequence ends at the largest number rather than stepping past it.
+    next_ = step_ > 0 && next_ == INT64_MAX ? -1 : next_ + step_;
     return true;
   }
 
