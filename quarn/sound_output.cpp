@@ -341,6 +341,7 @@ uint32_t FeedFrame(QuarnAnim* anim) {
       if (!t.noChunk) size = PutChunk(t, chunk, size, t.Size() - queued - silence);
       t.writePos = (t.writePos + size) % t.Size();
       t.total += silence + size;
+      t.drained = false;  // the clock is the device's again
       std::lock_guard guard(t.lock);
       t.queued += silence + size;
     });
@@ -362,7 +363,31 @@ bool AudioAhead(QuarnAnim* anim) {
   QuarnTrack* first = FirstTrack(s);
   if (first == nullptr || !s.waitingForAudio || s.soundOff) return false;
   const uint64_t played = Lib().backend->playedPosition(*first);
-  if (played + 8 < uint64_t{first->base} + first->fraction / 1024) return true;
+  const uint64_t due = uint64_t{first->base} + first->fraction / 1024;
+  if (played + 8 < due) {
+    // A frame whose position lies beyond all the sound fed so far (the sound ended before the
+    // pictures, or chunks fell short of the frame clock) would wait for ever once the device has
+    // played everything: no more sound comes before the next frame is decoded. From then on the
+    // clock runs on as if silence played.
+    bool drained;
+    {
+      std::lock_guard guard(first->lock);
+      // Nothing queued, and the device came up short or was heard to the end of what it took.
+      drained = first->queued == 0 && (!first->delivering || first->largest >= first->handedOver.load());
+    }
+    if (!drained) {
+      first->drained = false;
+      return true;
+    }
+    const uint32_t now = platform::NowMilliseconds();
+    if (!first->drained) {
+      first->drained = true;
+      first->drainedMs = now;
+      first->drainedPosition = played;
+    }
+    const uint64_t silent = first->drainedPosition + uint64_t{now - first->drainedMs} * first->bytesPerSecond / 1000;
+    if (silent + 8 < due) return true;
+  }
   s.waitingForAudio = false;
   return false;
 }
@@ -408,6 +433,7 @@ uint32_t SwitchSound(QuarnAnim* anim, int32_t on) {
       t.lateness -= t.fraction;
       t.fraction = 0;
     }
+    t.drained = false;
     if (!backend.start(t)) return 0;
     backend.service();
     std::lock_guard guard(t.lock);
@@ -432,6 +458,7 @@ void ResetTracksAtStart(QuarnAnim* anim) {
     t.fraction = 0;
     t.base = 0;
     t.total = 0;
+    t.drained = false;
   });
 }
 

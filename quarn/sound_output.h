@@ -54,6 +54,11 @@ struct QuarnTrack {
   uint64_t lastRaw = 0;          // smoothing of the played position
   uint32_t lastRawMs = 0;
   uint64_t largest = 0;
+  // Set while the device has played everything it was given and nothing is queued: the audio
+  // clock then goes on from `drainedPosition` at `drainedMs` as if silence played.
+  bool drained = false;
+  uint32_t drainedMs = 0;
+  uint64_t drainedPosition = 0;
 
   uint32_t Size() const { return static_cast<uint32_t>(ring.size()); }
   // Hands up to out.size() queued bytes to the device; called on the device's thread.

@@ -236,6 +236,30 @@ TEST_F(SoundOutput, ChunksLargerThanTheFreeSpaceAreCutAndDryDevicesGetACushion) 
   EXPECT_EQ(t.total - before, t.cushion);
 }
 
+TEST_F(SoundOutput, FramesBeyondTheLastSoundArePacedByTheClockInsteadOfWaitingForever) {
+  // Three frames with a frame's worth of sound each, then three without: once the device has
+  // played everything, the frames after it wait one frame duration each, as if silence played.
+  auto recipe = TwoTrackSpec(6, {3, 4, 5});
+  for (auto& f : recipe.frames) f.audio[1].reset();
+  recipe.trackFormat[1] = 0;
+  const auto bytes = testing::BuildFile(recipe);
+  AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenTrack0, 0));
+  ASSERT_TRUE(a);
+  uint32_t last = platform::NowMilliseconds();
+  for (uint32_t i = 0; i < 6; ++i) {
+    QuarnDecodeFrame(a.get());
+    int polls = 0;
+    while (QuarnShouldWait(a.get())) {
+      platform::SleepMilliseconds(5);
+      ASSERT_LT(++polls, 1000) << "frame " << i << " waits for sound that never comes";
+    }
+    const uint32_t now = platform::NowMilliseconds();
+    EXPECT_NEAR(static_cast<double>(now - last), 100.0, 10.0) << i;
+    last = now;
+    if (i + 1 < 6) QuarnAdvance(a.get());
+  }
+}
+
 TEST_F(SoundOutput, AFrameHalfASecondBehindItsAudioIsLateAndSkipped) {
   // Frame 0 carries a second of sound, the others a frame's worth each.
   FileSpec recipe;
