@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,24 @@ TEST_F(MoxAudio, CompressedTracksReadBackLosslessOrCloseToTheInput) {
   EXPECT_NE(Mox("audio " + qrn + " 7 " + Path("x.raw").string()), 0);
   EXPECT_NE(Mox("audio " + Path("missing.qrn").string() + " 0 " + Path("x.raw").string()), 0);
   EXPECT_NE(Mox("encode " + Path("in.raw").string() + " " + Path("o2.qrn").string() + " --audio-level 1=5"), 0);
+}
+
+// The sound runs a second ahead of the pictures, as the player wants it queued: five frames of
+// 100 ms carry 1.5 s of a longer sound, the first frame alone 1.1 s.
+TEST_F(MoxAudio, SoundLeadsThePicturesByASecond) {
+  WriteBytes(Path("in.raw"), RawFrames(5));
+  std::vector<uint8_t> tone;
+  for (int i = 0; i < 11025 * 3; ++i) tone.push_back(static_cast<uint8_t>(128 + 90 * std::sin(i / 7.0)));
+  WriteBytes(Path("t.wav"), sound::testing::WaveBytes(11025, 8, 1, tone));
+  const std::string qrn = Path("lead.qrn").string();
+  ASSERT_EQ(Mox("encode " + Path("in.raw").string() + " " + qrn + " --audio 0=" + Path("t.wav").string() +
+                " --audio-level 0=plain"),
+            0);
+  ASSERT_EQ(Mox("audio " + qrn + " 0 " + Path("lead.raw").string()), 0);
+  const auto played = ReadFile(Path("lead.raw"));
+  const size_t expected = 5 * 11025 / 10 + 11025;
+  ASSERT_EQ(played.size(), (expected + 3) / 4 * 4);
+  EXPECT_TRUE(std::equal(tone.begin(), tone.begin() + static_cast<ptrdiff_t>(expected), played.begin()));
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ int EncodeCommand(const Arguments& args) {
   auto writer = quarn::QuarnWriter::Create(output, options);
   if (!writer) return Fail("cannot create '" + output + "'");
 
-  // Each frame takes the samples up to the end of its time slot.
+  // Each frame takes the samples up to the end of its time slot plus one second: the player
+  // starts each track half a second ahead of the pictures and keeps about a second queued, so
+  // sound that only kept pace with the frames would run dry and get silence inserted.
   const uint64_t duration = options.frameRate > 0 ? uint64_t(options.frameRate) * 100
                                                   : uint64_t(-int64_t{options.frameRate});
   bool anyAudio = false;
@@ -178,7 +180,8 @@ int EncodeCommand(const Arguments& args) {
       Track* t = tracks[k].get();
       if (t == nullptr) continue;
       const uint64_t total = t->wave.data.size() / t->frameBytes;
-      const uint64_t end = std::min<uint64_t>(total, (uint64_t{frame} + 1) * duration * t->wave.sampleRate / 100000);
+      const uint64_t end = std::min<uint64_t>(
+          total, (uint64_t{frame} + 1) * duration * t->wave.sampleRate / 100000 + t->wave.sampleRate);
       if (end > t->sent) {
         const auto bytes = std::span<const uint8_t>(t->wave.data).subspan(t->sent * t->frameBytes, (end - t->sent) * t->frameBytes);
         if (t->compressor) {
