@@ -30,42 +30,8 @@ class RingCursor {
   size_t pos_;
 };
 
-// A byte tree of a Huffman delta chunk, decoded through a table of the next 8 bits.
-class DeltaTree {
- public:
-  // Reads a tree body (structure and closing bit, no presence bit). False on malformed input.
-  bool Read(BitReader& bits);
-  // A tree that was never read decodes every code to 0 without consuming bits.
-  uint8_t Decode(BitReader& bits) const {
-    if (nodes_.empty()) return 0;
-    bits.Ensure(8);
-    const Entry e = table_[bits.Peek(8)];
-    if (nodes_[e.node].leaf) {
-      bits.Consume(e.used);
-      return nodes_[e.node].value;
-    }
-    bits.Consume(8);
-    uint32_t node = e.node;
-    while (!nodes_[node].leaf) node = bits.ReadBit() ? nodes_[node].one : node + 1;
-    return nodes_[node].value;
-  }
-
- private:
-  struct Node {
-    uint16_t one;  // internal: index of the 1-branch
-    uint8_t value;
-    bool leaf;
-  };
-  struct Entry {
-    uint16_t node;  // where 8 bits (or fewer, at a leaf) lead
-    uint8_t used;
-  };
-  std::vector<Node> nodes_;
-  std::array<Entry, 256> table_{};
-};
-
 // The byte trees a Huffman delta chunk carries: at most four, re-read for every chunk.
-using DeltaTrees = std::array<DeltaTree, 4>;
+using DeltaTrees = std::array<ByteTree, 4>;
 
 // Decodes a Huffman delta stream (the bytes after the unpacked-size field) into `ring` at
 // `writePos`, wrapping. Writes whole sample frames, at most min(unpacked, limit) bytes, and

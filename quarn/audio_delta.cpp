@@ -18,49 +18,6 @@ void RingCursor::Put(std::span<const uint8_t> bytes) {
   }
 }
 
-namespace {
-
-// A byte tree has at most 256 distinct leaves; anything larger is damage.
-constexpr size_t kMaxTreeNodes = 511;
-
-}  // namespace
-
-bool DeltaTree::Read(BitReader& bits) {
-  nodes_.clear();
-  std::vector<uint16_t> waiting;  // internal nodes whose 1-branch is still to come
-  for (;;) {
-    if (nodes_.size() >= kMaxTreeNodes || bits.Overrun()) {
-      nodes_.clear();
-      return false;
-    }
-    if (bits.ReadBit()) {
-      waiting.push_back(static_cast<uint16_t>(nodes_.size()));
-      nodes_.push_back({0, 0, false});
-      continue;
-    }
-    nodes_.push_back({0, static_cast<uint8_t>(bits.Read(8)), true});
-    // The leaf completes the tree when no internal node waits for its 1-branch.
-    if (waiting.empty()) break;
-    nodes_[waiting.back()].one = static_cast<uint16_t>(nodes_.size());
-    waiting.pop_back();
-  }
-  bits.ReadBit();  // closing bit
-  if (bits.Overrun()) {
-    nodes_.clear();
-    return false;
-  }
-  for (uint32_t index = 0; index < 256; ++index) {
-    uint32_t node = 0;
-    uint8_t used = 0;
-    while (!nodes_[node].leaf && used < 8) {
-      node = (index >> used) & 1 ? nodes_[node].one : node + 1;
-      ++used;
-    }
-    table_[index] = {static_cast<uint16_t>(node), used};
-  }
-  return true;
-}
-
 size_t DecodeDeltaChunk(std::span<const uint8_t> stream, uint32_t unpacked, std::span<uint8_t> ring,
                         size_t writePos, size_t limit, DeltaTrees& trees) {
   if (ring.empty() || writePos >= ring.size()) return 0;

@@ -13,28 +13,36 @@ bool ByteTree::Read(BitReader& bits) {
   nodes_.clear();
   std::vector<uint16_t> waiting;  // internal nodes whose 1-branch is still to come
   for (;;) {
-    if (nodes_.size() >= kMaxByteTreeNodes || bits.Overrun()) return false;
+    if (nodes_.size() >= kMaxByteTreeNodes || bits.Overrun()) {
+      nodes_.clear();
+      return false;
+    }
     if (bits.ReadBit()) {
       waiting.push_back(static_cast<uint16_t>(nodes_.size()));
       nodes_.push_back({0, 0, false});
       continue;
     }
     nodes_.push_back({0, static_cast<uint8_t>(bits.Read(8)), true});
+    // The leaf completes the tree when no internal node waits for its 1-branch.
     if (waiting.empty()) break;
     nodes_[waiting.back()].one = static_cast<uint16_t>(nodes_.size());
     waiting.pop_back();
   }
   bits.ReadBit();  // closing bit
-  return !bits.Overrun();
-}
-
-uint8_t ByteTree::Decode(BitReader& bits) const {
-  if (nodes_.empty()) return 0;
-  size_t node = 0;
-  while (!nodes_[node].leaf) {
-    node = bits.ReadBit() ? nodes_[node].one : node + 1;
+  if (bits.Overrun()) {
+    nodes_.clear();
+    return false;
   }
-  return nodes_[node].value;
+  for (uint32_t index = 0; index < 256; ++index) {
+    uint32_t node = 0;
+    uint8_t used = 0;
+    while (!nodes_[node].leaf && used < 8) {
+      node = (index >> used) & 1 ? nodes_[node].one : node + 1;
+      ++used;
+    }
+    table_[index] = {static_cast<uint16_t>(node), used};
+  }
+  return true;
 }
 
 BigTree::BigTree(unsigned tableBits) : tableBits_(tableBits), table_(size_t{1} << tableBits, 0) {}

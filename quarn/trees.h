@@ -11,12 +11,27 @@
 
 namespace quarn {
 
+// A byte tree, decoded through a table of where the next 8 bits lead: most codes of a byte tree
+// are short, so one look-up usually reaches the leaf.
 class ByteTree {
  public:
-  // Reads a tree body (structure and closing bit, no presence bit). False on malformed input.
+  // Reads a tree body (structure and closing bit, no presence bit). False on malformed input,
+  // which leaves the tree empty.
   bool Read(BitReader& bits);
   // A tree that was never read decodes every code to 0 without consuming bits.
-  uint8_t Decode(BitReader& bits) const;
+  uint8_t Decode(BitReader& bits) const {
+    if (nodes_.empty()) return 0;
+    bits.Ensure(8);
+    const Entry e = table_[bits.Peek(8)];
+    if (nodes_[e.node].leaf) {
+      bits.Consume(e.used);
+      return nodes_[e.node].value;
+    }
+    bits.Consume(8);
+    uint32_t node = e.node;
+    while (!nodes_[node].leaf) node = bits.ReadBit() ? nodes_[node].one : node + 1;
+    return nodes_[node].value;
+  }
   bool Empty() const { return nodes_.empty(); }
 
  private:
@@ -25,7 +40,12 @@ class ByteTree {
     uint8_t value;
     bool leaf;
   };
+  struct Entry {
+    uint16_t node;  // where 8 bits (or fewer, at a leaf) lead
+    uint8_t used;
+  };
   std::vector<Node> nodes_;
+  std::array<Entry, 256> table_{};
 };
 
 class BigTree {
