@@ -1,6 +1,8 @@
 // `mox info` and `mox frames` run as a user would run them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,8 @@ struct MoxRun {
 };
 
 MoxRun RunMox(const std::string& args) {
-  const fs::path out = fs::temp_directory_path() / "mox_test_stdout.txt";
+  // One file per process: CTest runs the tests of this file in parallel processes.
+  const fs::path out = fs::temp_directory_path() / ("mox_test_stdout_" + std::to_string(::getpid()) + ".txt");
   const std::string command = std::string(MOX_BINARY) + " " + args + " > " + out.string() + " 2>/dev/null";
   const int status = std::system(command.c_str());
   const auto bytes = ReadAll(out);
