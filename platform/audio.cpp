@@ -20,6 +20,15 @@ int32_t Sample(const uint8_t* frame, int bitsPerSample, int channel) {
 
 }  // namespace
 
+size_t PullFrames(const AudioPull& pull, const PcmFormat& format, size_t frames,
+                  std::vector<uint8_t>& scratch) {
+  const size_t block = format.BlockAlign();
+  scratch.resize(frames * block);
+  if (frames == 0) return 0;
+  const size_t got = std::min(pull(scratch), scratch.size());
+  return got - got % block;
+}
+
 void MixInto(std::span<int32_t> mix, int channels, size_t count, std::span<const uint8_t> source,
              const PcmFormat& from, size_t sourceFrames) {
   if (!from.Valid() || (channels != 1 && channels != 2) || count == 0 || sourceFrames == 0) {

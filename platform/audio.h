@@ -28,6 +28,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -100,6 +101,11 @@ struct AudioDeviceOptions {
 // nullptr only when the capture file cannot be created.
 std::unique_ptr<AudioDevice> CreateAudioDevice(const AudioDeviceOptions& options);
 std::unique_ptr<AudioDevice> CreateNullAudioDevice(const AudioDeviceOptions& options);
+
+// Asks `pull` for `frames` sample frames of `format` into `scratch` (resized to fit) and
+// returns the bytes it gave, cut to whole frames.
+size_t PullFrames(const AudioPull& pull, const PcmFormat& format, size_t frames,
+                  std::vector<uint8_t>& scratch);
 
 // Adds `count` sample frames of `source` (format `from`) into the 32-bit accumulator `mix`
 // (`channels` per frame, 16-bit scale), taking frame i of the output from frame

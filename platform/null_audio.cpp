@@ -127,11 +127,7 @@ class NullCore {
       const uint64_t due = stream->format.sampleRate * stream->playedMs / 1000;
       const size_t frames = static_cast<size_t>(due - stream->frames);
       stream->frames = due;
-      const size_t block = stream->format.BlockAlign();
-      pulled_.resize(frames * block);
-      size_t got = frames > 0 ? stream->pull(pulled_) : 0;
-      got = std::min(got, pulled_.size());
-      got -= got % block;
+      const size_t got = PullFrames(stream->pull, stream->format, frames, pulled_);
       stream->played += got;
       if (writing) {
         MixInto(mix_, captureFormat_.channels, outCount,

@@ -100,11 +100,7 @@ class SdlDevice final : public AudioDevice {
       const uint64_t due = s->deviceFrames * s->format.sampleRate / static_cast<uint32_t>(have_.freq);
       const size_t frames = static_cast<size_t>(due - s->frames);
       s->frames = due;
-      const size_t block = s->format.BlockAlign();
-      pulled_.resize(frames * block);
-      size_t got = frames > 0 ? s->pull(pulled_) : 0;
-      got = std::min(got, pulled_.size());
-      got -= got % block;
+      const size_t got = PullFrames(s->pull, s->format, frames, pulled_);
       s->delivered += got;
       MixInto(mix, channels_, count, std::span<const uint8_t>(pulled_.data(), got), s->format, frames);
     }
