@@ -67,6 +67,22 @@ FileSpec TwoTrackSpec(uint32_t frames, std::vector<uint32_t> skip0 = {}) {
   return recipe;
 }
 
+// 16x16 pictures at 10 frames per second with one 8-bit mono track at 10000 Hz, plain PCM:
+// frame i carries `chunkBytes[i]` bytes of sound.
+FileSpec OneTrackSpec(const std::vector<size_t>& chunkBytes) {
+  FileSpec recipe;
+  recipe.frameRate = 100;
+  recipe.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
+  recipe.trackFormat[0] = 10000 | kTrackAudio;
+  for (const size_t n : chunkBytes) {
+    FrameRecord f;
+    f.video = testing::SolidFrame(recipe.trees, 16, 1);
+    f.audio[0] = PlainChunk(std::vector<uint8_t>(n, 0x90));
+    recipe.frames.push_back(f);
+  }
+  return recipe;
+}
+
 class SoundOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -203,17 +219,7 @@ TEST_F(SoundOutput, SwitchingOnAtTheSameFrameRequeuesTheCushionUnlessDiscarded) 
 
 TEST_F(SoundOutput, ChunksLargerThanTheFreeSpaceAreCutAndDryDevicesGetACushion) {
   // Frames of one second's audio each: the ring (one second plus two frames) fills at once.
-  FileSpec recipe;
-  recipe.frameRate = 100;
-  recipe.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
-  recipe.trackFormat[0] = 10000 | kTrackAudio;
-  for (int i = 0; i < 4; ++i) {
-    FrameRecord f;
-    f.video = testing::SolidFrame(recipe.trees, 16, 1);
-    f.audio[0] = PlainChunk(std::vector<uint8_t>(i == 3 ? 100 : 10000, 0x90));
-    recipe.frames.push_back(f);
-  }
-  const auto bytes = testing::BuildFile(recipe);
+  const auto bytes = testing::BuildFile(OneTrackSpec({10000, 10000, 10000, 100}));
   AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenTrack0, 0));
   ASSERT_TRUE(a);
   const QuarnTrack& t = *Track(a.get(), 0);
@@ -262,17 +268,7 @@ TEST_F(SoundOutput, FramesBeyondTheLastSoundArePacedByTheClockInsteadOfWaitingFo
 
 TEST_F(SoundOutput, AFrameHalfASecondBehindItsAudioIsLateAndSkipped) {
   // Frame 0 carries a second of sound, the others a frame's worth each.
-  FileSpec recipe;
-  recipe.frameRate = 100;
-  recipe.trees = testing::SimpleTrees({TypeValue(3, 15, 1)});
-  recipe.trackFormat[0] = 10000 | kTrackAudio;
-  for (int i = 0; i < 4; ++i) {
-    FrameRecord f;
-    f.video = testing::SolidFrame(recipe.trees, 16, 1);
-    f.audio[0] = PlainChunk(std::vector<uint8_t>(i == 0 ? 10000 : 1000, 0x90));
-    recipe.frames.push_back(f);
-  }
-  const auto bytes = testing::BuildFile(recipe);
+  const auto bytes = testing::BuildFile(OneTrackSpec({10000, 1000, 1000, 1000}));
   for (const uint32_t flags : {0u, uint32_t{kQuarnOpenNoSkip}}) {
     AnimPtr a(QuarnOpenImage(bytes, kQuarnOpenTrack0 | flags, 0));
     ASSERT_TRUE(a);
