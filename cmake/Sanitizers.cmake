@@ -1,6 +1,7 @@
 if(QUARN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(QUARN_CHECKS)  # QUARN_ASSERT stays on (base/invariant.h)
 endif()
 if(QUARN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -9,4 +10,5 @@ if(QUARN_FUZZ)
   # Every library is instrumented for coverage; only the fuzz executables link the fuzzer main.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(QUARN_CHECKS)
 endif()
