@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "player/interpreter.h"
+#include "player/machine.h"
 
 namespace {
 
@@ -15,16 +15,16 @@ void RunLoop(benchmark::State& state, const std::string& script, int commandsPer
   std::string text = "VARSET N " + std::to_string(rounds) + "\n" + script;
   int64_t commands = 0;
   for (auto _ : state) {
-    player::Interpreter interpreter;
+    player::Machine machine;
     if (fillStore) {
       for (int i = 0; i < 500; ++i) {
         std::string name = "V";
         name += std::to_string(i);
-        interpreter.Variables().Set(name, "value number " + std::to_string(i));
+        machine.Variables().Set(name, "value number " + std::to_string(i));
       }
     }
-    interpreter.RunScriptText("bench.ss", text);
-    benchmark::DoNotOptimize(interpreter.VarGet("I"));
+    machine.RunScriptText("bench.ss", text);
+    benchmark::DoNotOptimize(machine.VarGet("I"));
     commands += int64_t{rounds} * commandsPerRound;
   }
   state.SetItemsProcessed(commands);

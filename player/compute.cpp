@@ -1,10 +1,12 @@
 // Integer arithmetic and random numbers. All arithmetic is 32-bit and wraps.
+#include "player/compute.h"
+
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "player/command_families.h"
-#include "player/interpreter.h"
+#include "player/command_table.h"
 #include "player/script_text.h"
 
 namespace player {
@@ -35,65 +37,77 @@ uint32_t DrawRandom(uint32_t& state) {
   return (state >> 16) & 0x7FFFu;
 }
 
-}  // namespace
-
-void CmdCompute(Interpreter& in) {
-  std::string& name = in.Scratch(0);
-  std::string& a = in.Scratch(1);
-  std::string& op = in.Scratch(2);
-  std::string& b = in.Scratch(3);
-  in.NeedName(name);
-  TokenType type = in.Token(a, true).type;
+void CmdCompute(Machine& m) {
+  VarName name;
+  std::string a;
+  std::string op;
+  std::string b;
+  m.NeedName(name);
+  TokenResult first = m.Token(a, true);
   if (a == "=") {
-    if (in.Token(a, true).type != TokenType::kNumber) in.CommandError("  Needed a number in command:\r\n    ");
-  } else if (type != TokenType::kNumber) {
-    in.CommandError("  Error in compute command:\r\n    ");
+    first = m.Token(a, true);
+    if (first.type != TokenType::kNumber) m.CommandError("  Needed a number in command:\r\n    ");
+  } else if (first.type != TokenType::kNumber) {
+    m.CommandError("  Error in compute command:\r\n    ");
   }
-  if (in.Token(op, true).type == TokenType::kEnd) in.CommandError("  Needed a parameter in command:\r\n    ");
+  if (m.Token(op, true).type == TokenType::kEnd) m.CommandError("  Needed a parameter in command:\r\n    ");
+  int32_t second;
   if (op.size() > 1 && op[0] == '-') {
     // "7 -3": the negative literal right after the first value carries the operator.
-    b.assign(op, 1);
+    second = ScriptAtoi(std::string_view(op).substr(1));
     op.resize(1);
-  } else if (in.Token(b, true).type != TokenType::kNumber) {
-    in.CommandError("  Needed a number in command:\r\n    ");
+  } else {
+    const TokenResult token = m.Token(b, true);
+    if (token.type != TokenType::kNumber) m.CommandError("  Needed a number in command:\r\n    ");
+    second = token.number;
   }
   int32_t result;
-  if (op.empty() || !Apply(op[0], ScriptAtoi(a), ScriptAtoi(b), result)) {
-    in.CommandError("  Unknown operator in command:\r\n    ");
+  if (op.empty() || !Apply(op[0], first.number, second, result)) {
+    m.CommandError("  Unknown operator in command:\r\n    ");
   }
-  in.VarSet(name, FormatInt(result));
+  m.VarSetNumber(name, result);
 }
 
-void CmdComputeAbs(Interpreter& in) {
-  std::string& name = in.Scratch(0);
-  in.NeedName(name);
-  int32_t n = in.NeedNumber();
-  in.VarSet(name, FormatInt(n < 0 ? Wrap(-int64_t{n}) : n));
+void CmdComputeAbs(Machine& m) {
+  VarName name;
+  m.NeedName(name);
+  int32_t n = m.NeedNumber();
+  m.VarSetNumber(name, n < 0 ? Wrap(-int64_t{n}) : n);
 }
 
-void CmdComputeSqrt(Interpreter& in) {
-  std::string& name = in.Scratch(0);
-  in.NeedName(name);
-  int32_t n = in.NeedNumber();
+void CmdComputeSqrt(Machine& m) {
+  VarName name;
+  m.NeedName(name);
+  int32_t n = m.NeedNumber();
   // The root is held as a 16-bit value: what does not fit (and negative input) reads 32768.
   int32_t root = 32768;
   if (n >= 0) {
     double r = std::nearbyint(std::sqrt(static_cast<double>(n)));
     if (r <= 32767.0) root = static_cast<int32_t>(r);
   }
-  in.VarSet(name, FormatInt(root));
+  m.VarSetNumber(name, root);
 }
 
-void CmdRandom(Interpreter& in) {
-  std::string& name = in.Scratch(0);
-  in.NeedName(name);
-  uint32_t n = static_cast<uint32_t>(in.NeedNumber());
-  uint32_t r = DrawRandom(in.RandomState());
+void CmdRandom(Machine& m) {
+  VarName name;
+  m.NeedName(name);
+  uint32_t n = static_cast<uint32_t>(m.NeedNumber());
+  uint32_t r = DrawRandom(m.State<RandomState>().state);
   uint32_t value = (r * (n + 1u)) / 32767u;
   if (value > n) value = n;
-  in.VarSet(name, FormatInt(static_cast<int32_t>(value)));
+  m.VarSetNumber(name, static_cast<int32_t>(value));
 }
 
-void CmdRandomize(Interpreter& in) { in.RandomState() = static_cast<uint32_t>(in.NeedNumber()); }
+void CmdRandomize(Machine& m) { m.State<RandomState>().state = static_cast<uint32_t>(m.NeedNumber()); }
+
+constexpr std::array kRows = {
+    CommandRow{"COMPUTE", CmdCompute},         CommandRow{"COMPUTEABS", CmdComputeAbs},
+    CommandRow{"COMPUTESQRT", CmdComputeSqrt}, CommandRow{"RANDOM", CmdRandom},
+    CommandRow{"RANDOMIZE", CmdRandomize},
+};
+
+}  // namespace
+
+CommandRows ArithmeticCommands() { return kRows; }
 
 }  // namespace player

@@ -1,24 +1,37 @@
-// DEBUGFILE and DEBUGTEXT: the trace file and free text in it.
+// DEBUGFILE and DEBUGTEXT: the trace file and free text in it. The trace itself belongs to the
+// core, which writes every command line into it.
+#include <array>
 #include <string>
 
-#include "player/command_families.h"
-#include "player/interpreter.h"
+#include "player/command_table.h"
+#include "player/machine.h"
 
 namespace player {
 
-void CmdDebugFile(Interpreter& in) {
-  std::string& name = in.Scratch(0);
-  in.NeedValue(name);
-  in.OpenDebugFile(name);
+namespace {
+
+void CmdDebugFile(Machine& m) {
+  std::string name;
+  m.NeedValue(name);
+  m.OpenDebugFile(name);
 }
 
-void CmdDebugText(Interpreter& in) {
-  std::string& text = in.Scratch(0);
-  in.NeedValue(text);
-  if (!in.Debugging()) return;
+void CmdDebugText(Machine& m) {
+  std::string text;
+  m.NeedValue(text);
+  if (!m.Debugging()) return;
   std::string entry = "\r\n" + text + "\r\n";
-  in.Trace(entry);
-  in.FlushTrace(true);
+  m.Trace(entry);
+  m.FlushTrace(true);
 }
+
+constexpr std::array kRows = {
+    CommandRow{"DEBUGFILE", CmdDebugFile},
+    CommandRow{"DEBUGTEXT", CmdDebugText},
+};
+
+}  // namespace
+
+CommandRows DebugCommands() { return kRows; }
 
 }  // namespace player

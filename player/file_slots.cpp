@@ -1,5 +1,7 @@
 #include "player/file_slots.h"
 
+#include "base/invariant.h"
+
 namespace player {
 
 int FileSlots::FirstFree() const {
@@ -10,13 +12,18 @@ int FileSlots::FirstFree() const {
 }
 
 MoxFile* FileSlots::Get(int slot) const {
-  return slot >= 0 && slot < kCount ? slots_[slot].get() : nullptr;
+  return slot >= 0 && slot < kCount ? slots_[static_cast<size_t>(slot)].get() : nullptr;
 }
 
-void FileSlots::Put(int slot, MoxFilePtr file) { slots_[slot] = std::move(file); }
+void FileSlots::Put(int slot, MoxFilePtr file) {
+  // Only a free slot found by FirstFree takes a file; replacing one would lose an open file.
+  QUARN_ASSERT(slot >= 0 && slot < kCount);
+  QUARN_ASSERT(!slots_[static_cast<size_t>(slot)] && file);
+  slots_[static_cast<size_t>(slot)] = std::move(file);
+}
 
 void FileSlots::Close(int slot) {
-  if (slot >= 0 && slot < kCount) slots_[slot].reset();
+  if (slot >= 0 && slot < kCount) slots_[static_cast<size_t>(slot)].reset();
 }
 
 void FileSlots::CloseAll() {
@@ -31,6 +38,7 @@ bool ReadScriptFile(FileSlots& slots, std::string_view name, std::string& conten
   if (!file) return false;
   MoxFile* reading = file.get();
   slots.Put(slot, std::move(file));
+  QUARN_ASSERT(slots.Get(slot) == reading);
   contents.clear();
   char buffer[16384];
   bool fits = true;

@@ -1,8 +1,10 @@
 // Flow control: jumps, subroutines, conditions, nested scripts, computed command lines.
+#include <algorithm>
+#include <array>
 #include <string>
 
-#include "player/command_families.h"
-#include "player/interpreter.h"
+#include "player/command_table.h"
+#include "player/machine.h"
 #include "player/script_text.h"
 
 namespace player {
@@ -20,42 +22,25 @@ int CompareTexts(std::string_view a, std::string_view b, bool caseSensitive) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-// Reads "value operator value" for IF and IFSET and compares.
-bool ReadCondition(Interpreter& in) {
-  std::string& first = in.Scratch(0);
-  std::string& op = in.Scratch(1);
-  std::string& second = in.Scratch(2);
-  in.NeedValue(first);
-  in.NeedNonEmpty(op);
-  in.NeedValue(second);
-  return CompareValues(first, op, second);
-}
-
-void RunNamedScript(Interpreter& in, bool withLabel) {
-  std::string name;
-  std::string label;
-  in.NeedNonEmpty(in.Scratch(0));
-  name = in.Scratch(0);
-  if (withLabel) {
-    in.NeedNonEmpty(in.Scratch(0));
-    label = in.Scratch(0);
-  }
-  std::string callerName = in.ScriptName();
-  Interpreter::CommandState state = in.SaveCommandState();
-  bool ran = withLabel ? in.RunScript(name, std::string_view(label)) : in.RunScript(name);
-  in.SetScriptName(callerName);
-  in.RestoreCommandState(state);
-  if (!ran) in.CommandError("  Error opening script in command:\r\n    ");
-}
-
-}  // namespace
-
-bool CompareValues(std::string_view first, std::string_view op, std::string_view second) {
+// Numbers (in the script sense) compare as 32-bit values, other texts byte by byte, folding
+// a-z unless the operator starts with "@". A token read as a number brings its value along;
+// any other text (quoted, an operator such as a lone "-") is checked here.
+bool CompareValues(const std::string& first, const TokenResult& a, std::string_view op,
+                   const std::string& second, const TokenResult& b) {
+  auto numberOf = [](const std::string& text, const TokenResult& token, int32_t& value) {
+    if (token.type == TokenType::kNumber) {
+      value = token.number;
+      return true;
+    }
+    if (!IsScriptNumber(text)) return false;
+    value = ScriptAtoi(text);
+    return true;
+  };
   int order;
-  if (IsScriptNumber(first) && IsScriptNumber(second)) {
-    int32_t a = ScriptAtoi(first);
-    int32_t b = ScriptAtoi(second);
-    order = a == b ? 0 : (a < b ? -1 : 1);
+  int32_t x;
+  int32_t y;
+  if (numberOf(first, a, x) && numberOf(second, b, y)) {
+    order = x == y ? 0 : (x < y ? -1 : 1);
   } else {
     order = CompareTexts(first, second, !op.empty() && op[0] == '@');
   }
@@ -69,72 +54,104 @@ bool CompareValues(std::string_view first, std::string_view op, std::string_view
   return false;
 }
 
-void CmdGoto(Interpreter& in) {
-  std::string& label = in.Scratch(0);
-  in.NeedNonEmpty(label);
-  in.JumpToLabel(label);
+// Reads "value operator value" for IF and IFSET and compares.
+bool ReadCondition(Machine& m) {
+  std::string first;
+  std::string op;
+  std::string second;
+  TokenResult a = m.Token(first, true);
+  if (a.type == TokenType::kEnd) m.CommandError("  Needed a parameter in command:\r\n    ");
+  m.NeedNonEmpty(op);
+  TokenResult b = m.Token(second, true);
+  if (b.type == TokenType::kEnd) m.CommandError("  Needed a parameter in command:\r\n    ");
+  return CompareValues(first, a, op, second, b);
 }
 
-void CmdGosub(Interpreter& in) {
-  if (!in.PushReturn()) in.ReportScriptError("  Too many GOSUBs.");
-  in.GrowIndent();
-  CmdGoto(in);
+void RunNamedScript(Machine& m, bool withLabel) {
+  std::string name;
+  std::string label;
+  m.NeedNonEmpty(name);
+  if (withLabel) m.NeedNonEmpty(label);
+  std::string callerName = m.ScriptName();
+  bool ran = withLabel ? m.RunScript(name, std::string_view(label)) : m.RunScript(name);
+  m.SetScriptName(callerName);
+  if (!ran) m.CommandError("  Error opening script in command:\r\n    ");
 }
 
-void CmdReturn(Interpreter& in) {
-  in.RemoveLeadingBlanks();
-  if (in.PopReturn()) {
-    in.ShrinkIndent();
+void CmdGoto(Machine& m) {
+  std::string label;
+  const TokenResult token = m.NeedNonEmpty(label);
+  m.JumpToLabel(label, token.recorded);
+}
+
+void CmdGosub(Machine& m) {
+  if (!m.PushReturn()) m.ReportScriptError("  Too many GOSUBs.");
+  m.GrowIndent();
+  CmdGoto(m);
+}
+
+void CmdReturn(Machine& m) {
+  m.RemoveLeadingBlanks();
+  if (m.PopReturn()) {
+    m.ShrinkIndent();
   } else {
-    in.Control() = ScriptControl::kEndScript;
+    m.Control() = ScriptControl::kEndScript;
   }
-  in.Trace("\r\n");
+  m.Trace("\r\n");
 }
 
-void CmdIf(Interpreter& in) {
-  if (ReadCondition(in)) {
-    in.Trace("  ***True ");
-    in.SetLineBuffer(in.Params());
-    in.Params() = {};
-    in.Control() = ScriptControl::kRunLine;
+void CmdIf(Machine& m) {
+  if (ReadCondition(m)) {
+    m.Trace("  ***True ");
+    m.RunRestOfLineNext();
   } else {
-    in.Trace("  ***False");
-    in.Params() = {};
+    m.Trace("  ***False");
+    m.Params() = {};
   }
 }
 
-void CmdIfSet(Interpreter& in) {
-  bool holds = ReadCondition(in);
-  in.Trace(holds ? "  ***True " : "  ***False");
-  std::string& name = in.Scratch(0);
-  std::string& ifTrue = in.Scratch(1);
-  std::string& ifFalse = in.Scratch(2);
-  in.NeedName(name);
-  in.NeedValue(ifTrue);
-  in.NeedValue(ifFalse);
-  in.VarSet(name, holds ? ifTrue : ifFalse);
+void CmdIfSet(Machine& m) {
+  bool holds = ReadCondition(m);
+  m.Trace(holds ? "  ***True " : "  ***False");
+  VarName name;
+  std::string ifTrue;
+  std::string ifFalse;
+  m.NeedName(name);
+  m.NeedValue(ifTrue);
+  m.NeedValue(ifFalse);
+  m.VarSet(name, holds ? ifTrue : ifFalse);
 }
 
-void CmdCall(Interpreter& in) { RunNamedScript(in, false); }
+void CmdCall(Machine& m) { RunNamedScript(m, false); }
 
-void CmdCallAndGosub(Interpreter& in) { RunNamedScript(in, true); }
+void CmdCallAndGosub(Machine& m) { RunNamedScript(m, true); }
 
-void CmdInterpret(Interpreter& in) {
-  std::string& line = in.Scratch(0);
-  in.NeedNonEmpty(line);
-  in.SetLineBuffer(line);
-  in.Params() = {};
-  in.Control() = ScriptControl::kRunLine;
+void CmdInterpret(Machine& m) {
+  std::string line;
+  m.NeedNonEmpty(line);
+  m.RunLineNext(line);
 }
 
-void CmdExit(Interpreter& in) {
-  in.RemoveLeadingBlanks();
-  in.Control() = ScriptControl::kEndScript;
+void CmdExit(Machine& m) {
+  m.RemoveLeadingBlanks();
+  m.Control() = ScriptControl::kEndScript;
 }
 
-void CmdEnd(Interpreter& in) {
-  in.RemoveLeadingBlanks();
-  in.Control() = ScriptControl::kEndAll;
+void CmdEnd(Machine& m) {
+  m.RemoveLeadingBlanks();
+  m.Control() = ScriptControl::kEndAll;
 }
+
+constexpr std::array kRows = {
+    CommandRow{"CALL", CmdCall},       CommandRow{"CALLANDGOSUB", CmdCallAndGosub},
+    CommandRow{"END", CmdEnd},         CommandRow{"EXIT", CmdExit},
+    CommandRow{"GOSUB", CmdGosub},     CommandRow{"GOTO", CmdGoto},
+    CommandRow{"IF", CmdIf},           CommandRow{"IFSET", CmdIfSet},
+    CommandRow{"INTERPRET", CmdInterpret}, CommandRow{"RETURN", CmdReturn},
+};
+
+}  // namespace
+
+CommandRows FlowCommands() { return kRows; }
 
 }  // namespace player

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "player/commands.h"
+#include "player/command_table.h"
 #include "player/script_text.h"
 
 namespace player {
@@ -34,11 +34,58 @@ bool FirstWordIs(std::string_view line, std::string_view upperWord) {
   return true;
 }
 
-void Append(CompiledImage& image, uint32_t line, uint8_t index, std::string_view text) {
-  image.entries.push_back(CommandEntry{static_cast<uint16_t>(line & 0xFFFF), index,
-                                       static_cast<uint32_t>(image.arena.size()),
-                                       static_cast<uint32_t>(text.size())});
+CommandEntry& Append(CompiledImage& image, uint32_t line, uint8_t index, std::string_view text) {
+  CommandEntry entry{};
+  entry.line = static_cast<uint16_t>(line & 0xFFFF);
+  entry.index = index;
+  entry.paramOffset = static_cast<uint32_t>(image.arena.size());
+  entry.paramLength = static_cast<uint32_t>(text.size());
+  entry.firstToken = static_cast<uint32_t>(image.tokens.size());
+  image.entries.push_back(entry);
   image.arena.append(text);
+  return image.entries.back();
+}
+
+// Records every token of a parameter text, as GetToken would find them one after another.
+void RecordTokens(std::string_view params, CompiledImage& image, CommandEntry& entry,
+                  VariableStore& variables) {
+  size_t pos = 0;
+  for (;;) {
+    const Lexeme lex = LexToken(params.substr(pos));
+    if (lex.kind == LexKind::kEnd) break;
+    LexedToken token{};
+    token.begin = static_cast<uint32_t>(pos);
+    token.start = static_cast<uint32_t>(pos + lex.start);
+    token.textBegin = static_cast<uint32_t>(pos + lex.textBegin);
+    token.textEnd = static_cast<uint32_t>(pos + lex.textEnd);
+    token.rawEnd = static_cast<uint32_t>(pos + lex.rawEnd);
+    token.end = static_cast<uint32_t>(pos + lex.end);
+    token.kind = lex.kind;
+    const std::string_view text = params.substr(token.textBegin, token.textEnd - token.textBegin);
+    if (lex.kind == LexKind::kQuoted) {
+      token.expands = text.find('%') != std::string_view::npos;
+    } else if (lex.kind == LexKind::kWord) {
+      if (IsVariableWord(text)) {
+        token.variable = variables.Pin(text);
+      } else if (IsScriptNumber(text)) {
+        token.wordNumber = true;
+        token.number = ScriptAtoi(text);
+      }
+    }
+    image.tokens.push_back(token);
+    ++entry.tokenCount;
+    pos += lex.end;
+    // A word of no characters stops every reader at the same place. At a ";" the rest runs as
+    // a command of its own: its parameters are recorded from where that command reads them.
+    if (lex.kind == LexKind::kWord && text.empty()) {
+      if (pos >= params.size() || params[pos] != ';') break;
+      const std::string_view tail = TrimBlanks(params.substr(pos + 1));
+      std::string_view word;
+      std::string_view tailParams;
+      SplitCommandLine(tail, word, tailParams);
+      pos = static_cast<size_t>(tailParams.data() - params.data());
+    }
+  }
 }
 
 }  // namespace
@@ -53,7 +100,7 @@ void SplitCommandLine(std::string_view line, std::string_view& word, std::string
 }
 
 std::optional<LoadError> LoadScript(std::string_view contents, CompiledImage& image,
-                                    std::vector<Label>& labels,
+                                    std::vector<Label>& labels, VariableStore& variables,
                                     const std::function<void()>& beforeLine) {
   static const int textBegin = FindCommand("TEXTBEGIN");
   image.arena.reserve(contents.size());
@@ -94,7 +141,8 @@ std::optional<LoadError> LoadScript(std::string_view contents, CompiledImage& im
       detail.append(params);
       return LoadError{"  Bad script command:\r\n    ", std::move(detail), "\r\n", lineNumber};
     }
-    Append(image, lineNumber, static_cast<uint8_t>(index), params);
+    CommandEntry& entry = Append(image, lineNumber, static_cast<uint8_t>(index), params);
+    RecordTokens(params, image, entry, variables);
     if (index == textBegin) inTextBlock = true;
   }
   return std::nullopt;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player/image.h"
+#include "player/variables.h"
 
 namespace player {
 
@@ -30,9 +31,10 @@ struct LoadError {
 void SplitCommandLine(std::string_view line, std::string_view& word, std::string_view& params);
 
 // Loads `contents`, appending this script's labels to `labels` (which may already hold the
-// labels of the scripts that called it). `beforeLine` runs before each line is read.
+// labels of the scripts that called it). Every parameter text is lexed once; the variables its
+// words name are pinned in `variables`. `beforeLine` runs before each line is read.
 std::optional<LoadError> LoadScript(std::string_view contents, CompiledImage& image,
-                                    std::vector<Label>& labels,
+                                    std::vector<Label>& labels, VariableStore& variables,
                                     const std::function<void()>& beforeLine);
 
 }  // namespace player

@@ -14,7 +14,8 @@
 #include "platform/events.h"
 #include "platform/message_box.h"
 #include "platform/path.h"
-#include "player/interpreter.h"
+#include "player/compute.h"
+#include "player/machine.h"
 #include "quarn/sound_output.h"
 #include "player/script_text.h"
 
@@ -117,6 +118,18 @@ bool HasSwitch(std::string_view line) {
   return false;
 }
 
+// The engine's display until the display family exists: no window yet, so between commands
+// only the sound output gets its service call; errors show a message box.
+class ProgramDisplay : public EngineDisplay {
+ public:
+  void Service() override { quarn::ServiceSound(); }
+  void ShowErrorBox(std::string_view caption, std::string_view text) override {
+    platform::MessageBoxStyle style;
+    style.icon = platform::MessageIcon::Error;
+    platform::ShowMessageBox(caption, text, style);
+  }
+};
+
 void ShowBox(std::string_view caption, std::string_view text) {
   platform::ShowMessageBox(caption, text, platform::MessageBoxStyle{});
 }
@@ -165,36 +178,35 @@ int QuarnScrMain(int argc, char** argv) {
   // Between commands the sound output gets its service call. Draining the window's messages
   // joins it once a display window exists; until then there is nothing to drain, and injected
   // keys stay queued for the input commands.
-  EngineHooks hooks;
-  hooks.betweenCommands = [] { quarn::ServiceSound(); };
-  Interpreter interpreter(std::move(hooks));
-  interpreter.RandomState() = MoxTimerRead();
+  ProgramDisplay display;
+  Machine machine(&display);
+  machine.State<RandomState>().state = MoxTimerRead();
   if (usage) {
     ShowUsageBox();
   } else {
     char name[MOX_PATH_SIZE];
     GetAndRemoveFirstQuoted(name, line.data());
     Trim(line.data());
-    interpreter.SetScriptArguments(line.data());
+    machine.SetScriptArguments(line.data());
     std::string script = name;
     const bool named = !script.empty();
     if (!named) script = "autoexec.ss";
     // The recovery point: a script error anywhere, however deeply nested, lands here after
     // its box was shown.
     try {
-      if (!interpreter.RunScript(script)) {
+      if (!machine.RunScript(script)) {
         if (named) {
-          interpreter.ReportScriptError("  Error opening:\r\n    ", script, "\r\n");
+          machine.ReportScriptError("  Error opening:\r\n    ", script, "\r\n");
         } else {
           ShowUsageBox();
         }
       }
     } catch (const ScriptAbort&) {
-      interpreter.AbandonScripts();
+      machine.AbandonScripts();
     }
   }
   // Shut-down: every file slot (the debug file too) is flushed and closed.
-  interpreter.Files().CloseAll();
+  machine.Files().CloseAll();
   QuarnShutdownSound();  // finishes a sound capture
   ShowClosingBox();
   return 0;

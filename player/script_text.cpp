@@ -32,10 +32,14 @@ int32_t ScriptAtoi(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+size_t FormatInt(int32_t value, char* out) {
+  auto result = std::to_chars(out, out + 12, value);
+  return static_cast<size_t>(result.ptr - out);
+}
+
 std::string FormatInt(int32_t value) {
   char buffer[16];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  return std::string(buffer, FormatInt(value, buffer));
 }
 
 }  // namespace player

@@ -52,5 +52,7 @@ int32_t ScriptAtoi(std::string_view text);
 
 // "%i" formatting of a 32-bit value.
 std::string FormatInt(int32_t value);
+// The same into `out` (at least 12 bytes); returns the length.
+size_t FormatInt(int32_t value, char* out);
 
 }  // namespace player

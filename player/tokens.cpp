@@ -8,10 +8,9 @@ namespace {
 
 bool IsSeparator(char c) { return IsScriptBlank(c) || c == ','; }
 
-void SkipSeparators(std::string_view& params) {
-  size_t i = 0;
-  while (i < params.size() && IsSeparator(params[i])) ++i;
-  params.remove_prefix(i);
+size_t SkipSeparators(std::string_view text, size_t i) {
+  while (i < text.size() && IsSeparator(text[i])) ++i;
+  return i;
 }
 
 bool IsArithmeticOperator(std::string_view params) {
@@ -69,55 +68,88 @@ bool ExpandPercentVariables(std::string& text, const VariableStore& variables) {
   }
 }
 
+Lexeme LexToken(std::string_view params) {
+  Lexeme lex;
+  const size_t start = SkipSeparators(params, 0);
+  lex.start = start;
+  if (start == params.size()) {
+    lex.textBegin = lex.textEnd = lex.rawEnd = lex.end = start;
+    return lex;
+  }
+  const std::string_view rest = params.substr(start);
+  const char first = rest[0];
+  if (first == '"' || first == '\'') {
+    const size_t close = rest.find(first, 1);
+    lex.kind = LexKind::kQuoted;
+    lex.textBegin = start + 1;
+    lex.textEnd = close == std::string_view::npos ? params.size() : start + close;
+    lex.rawEnd = close == std::string_view::npos ? params.size() : start + close + 1;
+  } else if (IsCompareStart(first) || (first == '@' && rest.size() > 1 && IsCompareStart(rest[1]))) {
+    size_t i = 0;
+    if (rest[i] == '@') ++i;
+    if (i < rest.size() && rest[i] == '<') ++i;
+    if (i < rest.size() && rest[i] == '>') ++i;
+    if (i < rest.size() && rest[i] == '=') ++i;
+    lex.kind = LexKind::kCompare;
+    lex.textBegin = start;
+    lex.textEnd = lex.rawEnd = start + i;
+  } else if (IsArithmeticOperator(rest)) {
+    lex.kind = LexKind::kOperator;
+    lex.textBegin = start;
+    lex.textEnd = lex.rawEnd = start + 1;
+  } else {
+    size_t i = first == '-' ? 1 : 0;
+    while (i < rest.size() && (IsAsciiLetter(rest[i]) || IsAsciiDigit(rest[i]))) ++i;
+    lex.kind = LexKind::kWord;
+    lex.textBegin = start;
+    lex.textEnd = lex.rawEnd = start + i;
+  }
+  lex.end = SkipSeparators(params, lex.rawEnd);
+  return lex;
+}
+
 TokenResult GetToken(std::string& destination, std::string_view& params, bool evaluate,
                      const VariableStore& variables) {
-  SkipSeparators(params);
-  if (params.empty()) {
-    destination.clear();
-    return {TokenType::kEnd, false};
+  const Lexeme lex = LexToken(params);
+  const std::string_view text = params.substr(lex.textBegin, lex.textEnd - lex.textBegin);
+  TokenResult result{TokenType::kEnd, false, 0};
+  switch (lex.kind) {
+    case LexKind::kEnd:
+      destination.clear();
+      params = {};
+      return result;
+    case LexKind::kQuoted:
+      destination.assign(text);
+      params.remove_prefix(lex.end);
+      result.type = TokenType::kString;
+      result.expansionFailed = !ExpandPercentVariables(destination, variables);
+      return result;
+    case LexKind::kCompare:
+      result.type = TokenType::kCompare;
+      break;
+    case LexKind::kOperator:
+      result.type = TokenType::kOperator;
+      break;
+    case LexKind::kWord:
+      if (!evaluate) {
+        result.type = TokenType::kName;
+      } else {
+        if (IsVariableWord(text)) {
+          destination.assign(variables.Get(text));
+        } else {
+          destination.assign(text);
+        }
+        params.remove_prefix(lex.end);
+        const bool number = IsScriptNumber(destination);
+        result.type = number ? TokenType::kNumber : TokenType::kString;
+        if (number) result.number = ScriptAtoi(destination);
+        return result;
+      }
+      break;
   }
-  char first = params[0];
-  if (first == '"' || first == '\'') {
-    size_t close = params.find(first, 1);
-    size_t end = close == std::string_view::npos ? params.size() : close;
-    destination.assign(params.substr(1, end - 1));
-    params.remove_prefix(close == std::string_view::npos ? params.size() : close + 1);
-    SkipSeparators(params);
-    bool expanded = ExpandPercentVariables(destination, variables);
-    return {TokenType::kString, !expanded};
-  }
-  if (IsCompareStart(first) || (first == '@' && params.size() > 1 && IsCompareStart(params[1]))) {
-    size_t i = 0;
-    if (params[i] == '@') ++i;
-    if (i < params.size() && params[i] == '<') ++i;
-    if (i < params.size() && params[i] == '>') ++i;
-    if (i < params.size() && params[i] == '=') ++i;
-    destination.assign(params.substr(0, i));
-    params.remove_prefix(i);
-    SkipSeparators(params);
-    return {TokenType::kCompare, false};
-  }
-  if (IsArithmeticOperator(params)) {
-    destination.assign(1, first);
-    params.remove_prefix(1);
-    SkipSeparators(params);
-    return {TokenType::kOperator, false};
-  }
-  size_t i = first == '-' ? 1 : 0;
-  while (i < params.size() && (IsAsciiLetter(params[i]) || IsAsciiDigit(params[i]))) ++i;
-  std::string_view word = params.substr(0, i);
-  params.remove_prefix(i);
-  SkipSeparators(params);
-  if (!evaluate) {
-    destination.assign(word);
-    return {TokenType::kName, false};
-  }
-  if (!word.empty() && IsAsciiLetter(word[0])) {
-    destination.assign(variables.Get(word));
-  } else {
-    destination.assign(word);
-  }
-  return {IsScriptNumber(destination) ? TokenType::kNumber : TokenType::kString, false};
+  destination.assign(text);
+  params.remove_prefix(lex.end);
+  return result;
 }
 
 }  // namespace player

@@ -1,27 +1,36 @@
-// The VAR commands: set, free, list, and save and restore groups of variables.
+// The VAR commands: set, free, list, and save and restore groups of variables. The family's
+// state is the VARPUSH/VARPOP stack.
+#include <array>
 #include <string>
 #include <vector>
 
-#include "player/command_families.h"
-#include "player/interpreter.h"
+#include "player/command_table.h"
+#include "player/machine.h"
 
 namespace player {
 
 namespace {
 
+struct VarStackState : FamilyState {
+  VariableStack stack;
+};
+
 // Reads variable names until the parameter text ends, a comment or ";" starts, or something
-// that is not a name comes (a zero-length word included, so nothing can loop).
-std::vector<std::string> ReadNames(Interpreter& in) {
+// that is not a name comes (a zero-length word included, so nothing can loop); then
+// `stoppedAtOther` is set and the parameter text starts with that.
+std::vector<std::string> ReadNames(Machine& m, bool* stoppedAtOther = nullptr) {
   std::vector<std::string> names;
-  std::string& name = in.Scratch(0);
+  std::string name;
+  if (stoppedAtOther != nullptr) *stoppedAtOther = false;
   for (;;) {
-    std::string_view& params = in.Params();
+    std::string_view& params = m.Params();
     if (params.empty() || params[0] == '#' || params[0] == ';') break;
     std::string_view before = params;
-    TokenType type = in.Token(name, false).type;
+    TokenType type = m.Token(name, false).type;
     if (type == TokenType::kEnd) break;  // only separators were left, and they are gone
     if (type != TokenType::kName || name.empty()) {
-      params = before;
+      m.Params() = before;
+      if (stoppedAtOther != nullptr) *stoppedAtOther = true;
       break;
     }
     names.push_back(name);
@@ -29,56 +38,67 @@ std::vector<std::string> ReadNames(Interpreter& in) {
   return names;
 }
 
-}  // namespace
-
-void CmdVarSet(Interpreter& in) {
-  std::string& name = in.Scratch(0);
-  std::string& value = in.Scratch(1);
-  in.NeedName(name);
-  in.NeedValue(value);
-  if (value == "=") in.NeedValue(value);
-  in.VarSet(name, value);
+void CmdVarSet(Machine& m) {
+  VarName name;
+  std::string value;
+  m.NeedName(name);
+  m.NeedValue(value);
+  if (value == "=") m.NeedValue(value);
+  m.VarSet(name, value);
 }
 
-void CmdVarFree(Interpreter& in) {
-  std::vector<std::string> names = ReadNames(in);
-  if (names.empty()) in.CommandError("  Needed a variable in command:\r\n    ");
-  for (const std::string& name : names) in.VarSet(name, {});
+void CmdVarFree(Machine& m) {
+  bool stoppedAtOther = false;
+  std::vector<std::string> names = ReadNames(m, &stoppedAtOther);
+  // No name at all, or something else (a quoted text, a number) where a name belongs.
+  if (names.empty() || stoppedAtOther) m.CommandError("  Needed a variable in command:\r\n    ");
+  for (const std::string& name : names) m.VarSet(name, {});
 }
 
-void CmdVarPush(Interpreter& in) {
-  std::vector<std::string> names = ReadNames(in);
-  if (!in.VarStack().Push(names, in.Variables())) {
-    in.CommandError("  Variable stack full in command:\r\n    ");
+void CmdVarPush(Machine& m) {
+  std::vector<std::string> names = ReadNames(m);
+  if (!m.State<VarStackState>().stack.Push(names, m.Variables())) {
+    m.CommandError("  Variable stack full in command:\r\n    ");
   }
 }
 
-void CmdVarPop(Interpreter& in) {
-  in.RemoveLeadingBlanks();
-  in.VarStack().Pop([&in](const std::string& name, const std::string& value) { in.VarSet(name, value); });
+void CmdVarPop(Machine& m) {
+  m.RemoveLeadingBlanks();
+  m.State<VarStackState>().stack.Pop(
+      [&m](const std::string& name, const std::string& value) { m.VarSet(name, value); });
 }
 
-void CmdVarList(Interpreter& in) {
-  in.RemoveLeadingBlanks();
-  const EngineHooks& hooks = in.Hooks();
-  if (!hooks.displayExists || !hooks.displayExists()) {
-    in.ReportScriptError("  A window hasn't been created yet (use ScreenGraphics first).\r\n");
+void CmdVarList(Machine& m) {
+  m.RemoveLeadingBlanks();
+  EngineDisplay& display = m.Display();
+  if (!display.WindowExists()) {
+    m.ReportScriptError("  A window hasn't been created yet (use ScreenGraphics first).\r\n");
   }
-  if (in.Debugging()) in.Trace("\r\n");
+  if (m.Debugging()) m.Trace("\r\n");
   std::string line;
-  in.Variables().ForEach([&](std::string_view name, std::string_view value) {
+  m.Variables().ForEach([&](std::string_view name, std::string_view value) {
     line.assign(name);
     line += '=';
     line.append(value);
-    if (in.Debugging()) {
+    if (m.Debugging()) {
       line += "\r\n";
-      in.Trace(line);
-      in.FlushTrace(true);
-    } else if (hooks.textOut) {
+      m.Trace(line);
+      m.FlushTrace(true);
+    } else {
       line += '\n';
-      hooks.textOut(line);
+      display.TextOut(line);
     }
   });
 }
+
+constexpr std::array kRows = {
+    CommandRow{"VARFREE", CmdVarFree}, CommandRow{"VARLIST", CmdVarList},
+    CommandRow{"VARPOP", CmdVarPop},   CommandRow{"VARPUSH", CmdVarPush},
+    CommandRow{"VARSET", CmdVarSet},
+};
+
+}  // namespace
+
+CommandRows VariableCommands() { return kRows; }
 
 }  // namespace player

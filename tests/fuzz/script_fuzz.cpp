@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/clock.h"
-#include "player/interpreter.h"
+#include "player/machine.h"
 
 namespace {
 
@@ -26,14 +26,12 @@ bool Prepare() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool prepared = Prepare();
   (void)prepared;
-  player::EngineHooks hooks;
-  hooks.showError = [](std::string_view, std::string_view) {};
-  player::Interpreter interpreter(std::move(hooks));
-  interpreter.SetStepLimit(20000);
+  player::Machine machine;  // no window: error boxes are not shown
+  machine.SetStepLimit(20000);
   try {
-    interpreter.RunScriptText("fuzz.ss", std::string_view(reinterpret_cast<const char*>(data), size));
+    machine.RunScriptText("fuzz.ss", std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const player::ScriptAbort&) {
-    interpreter.AbandonScripts();
+    machine.AbandonScripts();
   }
   return 0;
 }

@@ -4,20 +4,18 @@
 
 namespace player::testing {
 
-ScriptRunner::ScriptRunner() {
-  EngineHooks hooks;
-  hooks.showError = [this](std::string_view, std::string_view text) { error_.assign(text); };
-  interpreter_ = std::make_unique<Interpreter>(std::move(hooks));
+ScriptRunner::ScriptRunner(bool compiled) : machine_(std::make_unique<Machine>(&errors_)) {
+  machine_->UseCompiledLines(compiled);
 }
 
 RunResult ScriptRunner::Run(std::string_view text) {
-  error_.clear();
+  errors_.Text().clear();
   try {
-    interpreter_->RunScriptText("test.ss", text);
+    machine_->RunScriptText("test.ss", text);
   } catch (const ScriptAbort&) {
-    interpreter_->AbandonScripts();
+    machine_->AbandonScripts();
   }
-  return RunResult{error_, interpreter_.get()};
+  return RunResult{errors_.Text(), machine_.get()};
 }
 
 std::string CommandErrorText(std::string_view message, std::string_view lineText, int line) {

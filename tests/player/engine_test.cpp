@@ -26,11 +26,14 @@ struct ValueCase {
 
 class ResultTest : public ::testing::TestWithParam<ValueCase> {};
 
+// Each case runs compiled and by reading the text every time; both must agree.
 TEST_P(ResultTest, SetsR) {
-  ScriptRunner runner;
-  auto result = runner.Run(GetParam().script);
-  EXPECT_EQ(result.error, "") << GetParam().script;
-  EXPECT_EQ(result.Var("R"), GetParam().expected) << GetParam().script;
+  for (bool compiled : {true, false}) {
+    ScriptRunner runner(compiled);
+    auto result = runner.Run(GetParam().script);
+    EXPECT_EQ(result.error, "") << GetParam().script << (compiled ? "" : " (plain)");
+    EXPECT_EQ(result.Var("R"), GetParam().expected) << GetParam().script << (compiled ? "" : " (plain)");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,7 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"RETURN\nVARSET R 1", ""},
         ValueCase{"INTERPRET \"VARSET R 5\"", "5"},
         ValueCase{"INTERPRET \"# VARSET R 5\"", ""},
-        ValueCase{"VARSET C \"VARSET R 6\"\nINTERPRET C", "6"}));
+        ValueCase{"VARSET C \"VARSET R 6\"\nINTERPRET C", "6"},
+        // Tails and literal jumps run again and again from the same entry.
+        ValueCase{"VARSET I 0\n:L\nCOMPUTE I = I + 1 ; IF I < 5 GOTO \"L\"\nVARSET R I", "5"},
+        ValueCase{"VARSET I 0\n:L\nCOMPUTE I = I + 1\nIF I < 3 VARSET R \"%R%a\" ; GOTO \"L\"", "aa"},
+        ValueCase{"VARSET T \"L\"\nVARSET I 0\n:L\nCOMPUTE I I + 1\nIF I < 4 GOTO T\nVARSET R I", "4"},
+        ValueCase{"INTERPRET \"IF 1 = 1 VARSET R 7 ; VARSET S 1\"", "7"},
+        ValueCase{"VARSET R 1 ; VARSET R \"%R%2\" ; VARSET R \"%R%3\"  ", "123"},
+        ValueCase{"VARSET R \"open  ; VARSET X 1", "open  ; VARSET X 1"},
+        ValueCase{"IF 1 = 1 VARSET R \"open  ", "open  "},
+        ValueCase{"VARSET Q \"x\" ; VARSET R \"%Q% \"  ", "x "},
+        ValueCase{"IF - = 0 VARSET R 1", "1"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Compute, ResultTest,
@@ -137,10 +150,13 @@ struct ErrorCase {
 class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorTest, ShowsTheBox) {
-  ScriptRunner runner;
   const ErrorCase& c = GetParam();
-  auto result = runner.Run(c.script);
-  EXPECT_EQ(result.error, CommandErrorText(c.message, c.lineText, c.line)) << c.script;
+  for (bool compiled : {true, false}) {
+    ScriptRunner runner(compiled);
+    auto result = runner.Run(c.script);
+    EXPECT_EQ(result.error, CommandErrorText(c.message, c.lineText, c.line))
+        << c.script << (compiled ? "" : " (plain)");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"VARSET \"X\" 1", kNeedVariable, "VARSET \"X\" 1", 1},
         ErrorCase{"VARFREE", kNeedVariable, "VARFREE ", 1},
         ErrorCase{"VARFREE $A", kNeedVariable, "VARFREE $A", 1},
+        ErrorCase{"VARSET A 1\nVARFREE A \"B\"", kNeedVariable, "VARFREE A \"B\"", 2},
+        ErrorCase{"VARFREE A = B", kNeedVariable, "VARFREE A = B", 1},
         ErrorCase{"VARSET Z 1\n\nIF 1 = 1 ; VARSET X 1", kBad, "; VARSET X 1", 3},
         ErrorCase{"VARSET A 1 ; FOO 2", kBad, "FOO 2", 1},
         ErrorCase{"IF 1 =", kNeedParameter, "IF 1 =", 1},
@@ -218,6 +236,26 @@ TEST(Engine, SelfReferringValueStopsWithAnError) {
   EXPECT_EQ(runner.Run("\nVARSET Y \"a %X% b\"").error,
             CommandErrorText("  Too many %variable% substitutions in command:\r\n    ",
                              "VARSET Y \"a %X% b\"", 2));
+}
+
+TEST(Engine, AnExistingVariableIsWrittenWhenTheStoreIsFull) {
+  ScriptRunner runner;
+  std::string path = ::testing::TempDir() + "engine-full-store-trace.txt";
+  // Fill the store to the byte: FILL takes what I, J and their values leave.
+  runner.In().Variables().Set("FILL", std::string(32768 - 6 - 8 - 4, 'x'));
+  auto result = runner.Run("DEBUGFILE \"" + path + "\"\nVARSET I 99999\nVARSET J 1\n"
+                           "COMPUTE I = I + 1\nVARSET NEW 1\nDEBUGFILE \"\"");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.Var("I"), "100000");  // grown past the store, as the trace says
+  EXPECT_EQ(result.Var("J"), "1");
+  EXPECT_EQ(result.Var("NEW"), "");      // new variables still keep the limit
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::string trace(4096, '\0');
+  trace.resize(std::fread(trace.data(), 1, trace.size(), file));
+  std::fclose(file);
+  std::remove(path.c_str());
+  EXPECT_NE(trace.find("COMPUTE I = I + 1  ***I=\"100000\""), std::string::npos) << trace;
 }
 
 TEST(Engine, EndStopsAndExitEndsTheScript) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "player/commands.h"
+#include "player/command_table.h"
 #include "player/loader.h"
 
 namespace player {
@@ -12,12 +12,13 @@ namespace {
 struct Loaded {
   CompiledImage image;
   std::vector<Label> labels;
+  VariableStore variables;
   std::optional<LoadError> error;
 };
 
 Loaded Load(std::string_view text) {
   Loaded loaded;
-  loaded.error = LoadScript(text, loaded.image, loaded.labels, {});
+  loaded.error = LoadScript(text, loaded.image, loaded.labels, loaded.variables, {});
   return loaded;
 }
 

@@ -45,10 +45,38 @@ TEST(VariableStore, KeepsTheByteBudget) {
   EXPECT_TRUE(store.Set("A", big));
   EXPECT_FALSE(store.Set("B", "1"));
   EXPECT_EQ(store.Get("B"), "");
-  EXPECT_FALSE(store.Set("A", big + "y"));  // growing past the budget keeps the old value
-  EXPECT_EQ(store.Get("A").size(), big.size());
+  // An existing variable is always written, past the budget if need be; new ones still wait
+  // until there is room again.
+  EXPECT_TRUE(store.Set("A", big + "y"));
+  EXPECT_EQ(store.Get("A").size(), big.size() + 1);
+  EXPECT_EQ(store.UsedBytes(), 32769u);
+  EXPECT_FALSE(store.Set("B", "1"));
   EXPECT_TRUE(store.Set("A", "small"));
   EXPECT_TRUE(store.Set("B", "1"));
+  EXPECT_EQ(store.UsedBytes(), (1 + 1 + 1 + 5) + (1 + 1 + 1 + 1));
+}
+
+TEST(VariableStore, CachesNumbersAndInternsNames) {
+  VariableStore store;
+  const VarId id = store.Pin(" count ");
+  EXPECT_EQ(store.Pin("COUNT"), id);
+  int32_t value = 0;
+  EXPECT_FALSE(store.NumberOf(id, value));  // no variable: the empty text is no number
+  store.SetNumber(id, -42);
+  EXPECT_EQ(store.Get("Count"), "-42");
+  ASSERT_TRUE(store.NumberOf(id, value));
+  EXPECT_EQ(value, -42);
+  store.Set("COUNT", " 7");
+  ASSERT_TRUE(store.NumberOf(id, value));
+  EXPECT_EQ(value, 7);
+  store.Set(id, "7 ");
+  EXPECT_FALSE(store.NumberOf(id, value));
+  // A pinned name keeps its id through deletion; the variable comes back at the end.
+  store.Set("OTHER", "1");
+  store.Set(id, "");
+  store.Set(id, "2");
+  EXPECT_EQ(Listing(store), (std::vector<std::string>{"OTHER=1", "COUNT=2"}));
+  EXPECT_EQ(store.Pin("count"), id);
 }
 
 TEST(VariableStore, ManyDeletionsKeepOrderAndIndex) {

@@ -1,0 +1,25 @@
+// The command families the player is made of. Each family keeps its handlers, its state and its
+// rows in its own file; a new family adds its rows here and takes its names out of the list of
+// commands not built yet (unbuilt.cpp).
+#include <array>
+
+#include "player/command_table.h"
+
+namespace player {
+
+CommandRows FlowCommands();
+CommandRows VariableCommands();
+CommandRows ArithmeticCommands();
+CommandRows StringCommands();
+CommandRows DebugCommands();
+CommandRows UnbuiltCommands();
+
+std::span<const CommandRows> CommandFamilies() {
+  static const std::array families = {
+      FlowCommands(), VariableCommands(), ArithmeticCommands(),
+      StringCommands(), DebugCommands(), UnbuiltCommands(),
+  };
+  return families;
+}
+
+}  // namespace player
