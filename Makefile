@@ -19,6 +19,7 @@ build:
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+	@echo "== bench/script_vs_tcl.sh"; bench/script_vs_tcl.sh $(BUILD)
 
 clean:
 	rm -rf build

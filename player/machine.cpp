@@ -301,42 +301,43 @@ TokenResult Machine::ReadRecorded(const LexedToken& token, size_t offset, std::s
   const size_t viewEnd = offset + params_.size();
   const size_t consumed = std::min<size_t>(token.end, viewEnd);
   params_ = entryParams_.substr(consumed, viewEnd - consumed);
-  TokenResult result{TokenType::kString, false, 0, &token};
+  TokenType type = TokenType::kString;
+  int32_t number = 0;
   switch (token.kind) {
     case LexKind::kQuoted:
       destination.assign(text);
       if (token.expands && !ExpandPercentVariables(destination, variables_)) {
         CommandError("  Too many %variable% substitutions in command:\r\n    ");
       }
-      return result;
+      break;
     case LexKind::kCompare:
       destination.assign(text);
-      result.type = TokenType::kCompare;
-      return result;
+      type = TokenType::kCompare;
+      break;
     case LexKind::kOperator:
       destination.assign(text);
-      result.type = TokenType::kOperator;
-      return result;
+      type = TokenType::kOperator;
+      break;
     case LexKind::kWord:
+      if (!evaluate) {
+        destination.assign(text);
+        type = TokenType::kName;
+      } else if (token.variable != kNoVar) {
+        destination.assign(variables_.Get(token.variable));
+        if (variables_.NumberOf(token.variable, number)) type = TokenType::kNumber;
+      } else {
+        destination.assign(text);
+        if (token.wordNumber) {
+          type = TokenType::kNumber;
+          number = token.number;
+        }
+      }
       break;
     case LexKind::kEnd:
       QUARN_ASSERT(false);  // the end is never recorded
       break;
   }
-  if (!evaluate) {
-    destination.assign(text);
-    result.type = TokenType::kName;
-  } else if (token.variable != kNoVar) {
-    destination.assign(variables_.Get(token.variable));
-    if (variables_.NumberOf(token.variable, result.number)) result.type = TokenType::kNumber;
-  } else {
-    destination.assign(text);
-    if (token.wordNumber) {
-      result.type = TokenType::kNumber;
-      result.number = token.number;
-    }
-  }
-  return result;
+  return TokenResult{type, false, number, &token};
 }
 
 TokenResult Machine::Token(std::string& destination, bool evaluate) {
@@ -518,6 +519,7 @@ void Machine::ReportScriptError(std::string_view message, std::string_view detai
 // ---- debug trace --------------------------------------------------------------------------
 
 void Machine::Trace(std::string_view text) {
+  if (debugSlot_ < 0) return;
   if (MoxFile* file = files_.Get(debugSlot_)) {
     MoxFilePut(file, text.data(), static_cast<uint32_t>(text.size()));
   }
