@@ -258,6 +258,26 @@ TEST(Engine, AnExistingVariableIsWrittenWhenTheStoreIsFull) {
   EXPECT_NE(trace.find("COMPUTE I = I + 1  ***I=\"100000\""), std::string::npos) << trace;
 }
 
+TEST(Engine, CommandsAfterANestedScriptRunFromTheCallersLine) {
+  std::string sub = ::testing::TempDir() + "engine-nested-sub.ss";
+  std::FILE* file = std::fopen(sub.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("VARSET S \"%S%s\" ; IF 1 = 1 VARSET T 1 ; VARSET U 1\nEXIT\n", file);
+  std::fclose(file);
+  for (bool compiled : {true, false}) {
+    ScriptRunner runner(compiled);
+    auto result = runner.Run("CALL \"" + sub + "\" ; VARSET R \"%S%a\"\n" +
+                             "INTERPRET \"CALL '" + sub + "' ; VARSET R '%R%b'\"\n" +
+                             "IF 1 = 1 CALL \"" + sub + "\" ; VARSET R \"%R%c\"\nVARSET X 1 2");
+    EXPECT_EQ(result.Var("R"), "sabc");
+    EXPECT_EQ(result.Var("S"), "sss");
+    EXPECT_EQ(result.Var("U"), "1");
+    // The error after the calls names the caller's own line.
+    EXPECT_EQ(result.error, CommandErrorText("  Bad script command:\r\n    ", "VARSET X 1 2", 4));
+  }
+  std::remove(sub.c_str());
+}
+
 TEST(Engine, EndStopsAndExitEndsTheScript) {
   ScriptRunner runner;
   auto result = runner.Run("VARSET A 1\nEND ignored text\nVARSET A 2");
