@@ -11,6 +11,7 @@
 
 #include "base/moxfile_state.h"
 #include "platform/file.h"
+#include "vocabulary/little_endian.h"
 
 using namespace base::moxfile;
 
@@ -28,38 +29,15 @@ inline bool CanStore(const MoxFile& file, uint32_t count) {
          file.bufferEnd - file.bufferPos >= count && file.handle != MOXFILE_CLOSED_HANDLE;
 }
 
-inline uint32_t LoadLittle(const uint8_t* bytes, uint32_t count) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (count == 4) {
-      uint32_t value;
-      std::memcpy(&value, bytes, 4);
-      return value;
-    }
-  }
-  uint32_t value = 0;
-  for (uint32_t i = 0; i < count; ++i) value |= uint32_t{bytes[i]} << (8 * i);
-  return value;
-}
-
-inline void StoreLittle(uint8_t* bytes, uint32_t value, uint32_t count) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (count == 4) {
-      std::memcpy(bytes, &value, 4);
-      return;
-    }
-  }
-  for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 [[gnu::noinline, gnu::cold]] uint32_t GetLittleSlow(MoxFile* file, uint32_t count) {
   uint8_t bytes[4] = {};  // bytes past the end of the file read as zero
   MoxFileGet(file, bytes, count);
-  return LoadLittle(bytes, count);
+  return base::LoadLe(bytes, count);
 }
 
 [[gnu::noinline, gnu::cold]] void PutLittleSlow(MoxFile* file, uint32_t value, uint32_t count) {
   uint8_t bytes[4];
-  StoreLittle(bytes, value, count);
+  base::StoreLe(bytes, value, count);
   MoxFilePut(file, bytes, count);
 }
 
@@ -262,7 +240,7 @@ extern "C" uint32_t MoxFileGet8(MoxFile* file) {
 
 extern "C" uint32_t MoxFileGet16(MoxFile* file) {
   if (file != nullptr && CanTake(*file, 2)) {
-    const uint32_t value = LoadLittle(file->buffer + file->bufferPos, 2);
+    const uint32_t value = base::LoadLe(file->buffer + file->bufferPos, 2);
     file->bufferPos += 2;
     return value;
   }
@@ -271,7 +249,7 @@ extern "C" uint32_t MoxFileGet16(MoxFile* file) {
 
 extern "C" uint32_t MoxFileGet32(MoxFile* file) {
   if (file != nullptr && CanTake(*file, 4)) {
-    const uint32_t value = LoadLittle(file->buffer + file->bufferPos, 4);
+    const uint32_t value = base::LoadLe(file->buffer + file->bufferPos, 4);
     file->bufferPos += 4;
     return value;
   }
@@ -288,7 +266,7 @@ extern "C" void MoxFilePut8(MoxFile* file, uint32_t value) {
 
 extern "C" void MoxFilePut16(MoxFile* file, uint32_t value) {
   if (file != nullptr && CanStore(*file, 2)) {
-    StoreLittle(file->buffer + file->bufferPos, value, 2);
+    base::StoreLe(file->buffer + file->bufferPos, value, 2);
     file->bufferPos += 2;
     return;
   }
@@ -297,7 +275,7 @@ extern "C" void MoxFilePut16(MoxFile* file, uint32_t value) {
 
 extern "C" void MoxFilePut32(MoxFile* file, uint32_t value) {
   if (file != nullptr && CanStore(*file, 4)) {
-    StoreLittle(file->buffer + file->bufferPos, value, 4);
+    base::StoreLe(file->buffer + file->bufferPos, value, 4);
     file->bufferPos += 4;
     return;
   }
@@ -314,7 +292,7 @@ extern "C" uint32_t MoxFileGetBits(MoxFile* file, uint32_t count) {
     const uint32_t taken = f.bitCount;
     const uint32_t left = taken != 0 ? 8 - taken : 0;
     const uint64_t stream = (uint64_t{f.heldByte & 0xFF} >> (taken & 7) & LowBits(left)) |
-                            (uint64_t{LoadLittle(f.buffer + f.bufferPos, 4)} << left);
+                            (uint64_t{base::LoadLe(f.buffer + f.bufferPos, 4)} << left);
     if (bits > left) {
       f.bufferPos += (bits - left + 7) >> 3;
       f.heldByte = f.buffer[f.bufferPos - 1];
@@ -336,7 +314,7 @@ extern "C" void MoxFilePutBits(MoxFile* file, uint32_t value, uint32_t count) {
     const uint64_t joined = (f.heldByte & LowBits(waiting)) | ((value & LowBits(bits)) << waiting);
     const uint32_t total = waiting + bits;
     const uint32_t whole = total >> 3;
-    StoreLittle(f.buffer + f.bufferPos, static_cast<uint32_t>(joined), 4);
+    base::StoreLe(f.buffer + f.bufferPos, static_cast<uint32_t>(joined), 4);
     f.bufferPos += whole;
     f.heldByte = static_cast<uint32_t>(joined >> (8 * whole)) & 0xFF;
     f.bitCount = total & 7;

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "vocabulary/little_endian.h"
 #include "quarn/audio_decode.h"
 #include "quarn/format.h"
 #include "sound/track_compressor.h"
@@ -129,7 +130,7 @@ std::vector<uint8_t> Decode(const Encoded& e, quarn::TransformDecoder* transform
   std::vector<uint8_t> ring;
   quarn::DeltaTrees trees;
   for (const auto& c : e.chunks) {
-    const uint32_t unpacked = quarn::LoadU32(c.data() + 4);
+    const uint32_t unpacked = base::LoadLe32(c.data() + 4);
     const std::span<const uint8_t> stream(c.data() + 8, c.size() - 8);
     ring.resize(unpacked + 65536);
     const size_t got = transform ? quarn::DecodeTransformChunk(*transform, stream, unpacked, ring, 0, ring.size())

@@ -1,6 +1,7 @@
 // Choosing the sound device, and the sample mixing the software mixers share.
 #include "platform/audio.h"
 #include "platform/sdl_audio.h"
+#include "vocabulary/little_endian.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +15,7 @@ int32_t Sample(const uint8_t* frame, int bitsPerSample, int channel) {
   if (bitsPerSample == 8) {
     return (int32_t{frame[channel]} - 128) * 256;
   }
-  const uint8_t* at = frame + channel * 2;
-  return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
+  return base::LoadLeS16(frame + channel * 2);
 }
 
 }  // namespace

@@ -21,16 +21,17 @@
 #include <string_view>
 #include <vector>
 
+#include "vocabulary/palette.h"
+#include "vocabulary/rect.h"
+#include "vocabulary/surface.h"
+
 namespace platform {
 
-struct Rgb {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+using base::Rect;
+using base::Rgb;
+using base::Surface;
 
-constexpr int kPaletteSize = 256;
+constexpr int kPaletteSize = base::kPaletteEntries;
 constexpr int kCentred = -1;  // window position: centre on the desktop
 
 struct WindowStyle {
@@ -48,24 +49,6 @@ struct DisplayConfig {
   int x = kCentred;  // desktop position of the client area's top-left corner
   int y = kCentred;
   WindowStyle style;
-};
-
-// The caller's 8-bit buffer: `height` rows of `pitch` bytes. With `bottomUp` the first row in
-// memory is the bottom row of the picture.
-struct FrameView {
-  std::span<const uint8_t> pixels;
-  int width = 0;
-  int height = 0;
-  size_t pitch = 0;
-  bool bottomUp = false;
-};
-
-// A rectangle in picture coordinates (row 0 at the top, whatever the memory order).
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
 };
 
 // 24-bit picture, rows top-down, three bytes (red, green, blue) per pixel, no row padding.
@@ -102,12 +85,12 @@ class Display {
 
   // Stores `colours` as palette entries first, first + 1, ...; entries past 255 are ignored.
   virtual void SetPalette(int first, std::span<const Rgb> colours) = 0;
-  virtual std::array<Rgb, kPaletteSize> Palette() const = 0;
+  virtual base::Palette Palette() const = 0;
 
-  // Shows `rect` of `frame` at the same place in the window, through the current palette. The
-  // rectangle is clipped to the frame and to the window; a frame whose pixels are shorter than
-  // its rows need is refused (false) without reading it.
-  virtual bool Present(const FrameView& frame, PixelRect rect) = 0;
+  // Shows `rect` of `frame` (the caller's screen buffer) at the same place in the window,
+  // through the current palette. The rectangle is clipped to the frame and to the window; an
+  // empty frame (such as a view refused for memory too short for its rows) is refused (false).
+  virtual bool Present(const Surface& frame, Rect rect) = 0;
 
   // The window has the keyboard focus (true for a headless window unless input said otherwise).
   virtual bool HasFocus() const = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/headless_focus.h"
+#include "vocabulary/size_limits.h"
 
 namespace platform {
 namespace detail {
@@ -19,7 +20,7 @@ bool HeadlessFocus() { return headlessFocus.load(std::memory_order_relaxed); }
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = static_cast<int>(base::kMaxPictureSide);
 
 bool ValidSize(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
@@ -77,39 +78,22 @@ class HeadlessDisplay final : public Display {
       first = 0;
     }
     for (size_t i = 0; i < colours.size() && first + static_cast<int64_t>(i) < kPaletteSize; ++i) {
-      palette_[static_cast<size_t>(first) + i] = colours[i];
+      palette_.Set(static_cast<size_t>(first) + i, colours[i]);
     }
   }
 
-  std::array<Rgb, kPaletteSize> Palette() const override { return palette_; }
+  base::Palette Palette() const override { return palette_; }
 
-  bool Present(const FrameView& frame, PixelRect rect) override {
-    if (!open_ || frame.width <= 0 || frame.height <= 0 ||
-        frame.pitch < static_cast<size_t>(frame.width)) {
+  bool Present(const Surface& frame, Rect rect) override {
+    if (!open_ || frame.Empty()) {
       return false;
     }
-    // Row offsets that would not even fit a size_t cannot lie inside the pixels.
-    const size_t lastRow = static_cast<size_t>(frame.height - 1);
-    if (lastRow != 0 && frame.pitch > (SIZE_MAX - static_cast<size_t>(frame.width)) / lastRow) {
-      return false;
-    }
-    const size_t needed = frame.pitch * lastRow + static_cast<size_t>(frame.width);
-    if (frame.pixels.size() < needed) {
-      return false;
-    }
-    // Clip in 64 bits so that huge rectangles cannot overflow.
-    const int64_t right = std::min<int64_t>({int64_t{rect.x} + rect.width, frame.width, config_.width});
-    const int64_t bottom =
-        std::min<int64_t>({int64_t{rect.y} + rect.height, frame.height, config_.height});
-    const int64_t left = std::max<int64_t>(rect.x, 0);
-    const int64_t top = std::max<int64_t>(rect.y, 0);
-    for (int64_t y = top; y < bottom; ++y) {
-      const int64_t row = frame.bottomUp ? frame.height - 1 - y : y;
-      const uint8_t* source = frame.pixels.data() + static_cast<size_t>(row) * frame.pitch;
-      uint8_t* target = shown_.pixels.data() +
-                        (static_cast<size_t>(y) * static_cast<size_t>(config_.width)) * 3;
-      for (int64_t x = left; x < right; ++x) {
-        const Rgb& colour = palette_[source[x]];
+    const Rect shown = base::Intersect(base::Intersect(rect, frame.Bounds()), {0, 0, config_.width, config_.height});
+    for (int y = shown.y; y < shown.y + shown.height; ++y) {
+      const uint8_t* source = frame.Row(y);
+      uint8_t* target = shown_.pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(config_.width)) * 3;
+      for (int x = shown.x; x < shown.x + shown.width; ++x) {
+        const Rgb colour = palette_[source[x]];
         uint8_t* pixel = target + static_cast<size_t>(x) * 3;
         pixel[0] = colour.red;
         pixel[1] = colour.green;
@@ -141,7 +125,7 @@ class HeadlessDisplay final : public Display {
 
   DisplayConfig config_;
   bool open_ = false;
-  std::array<Rgb, kPaletteSize> palette_{};
+  base::Palette palette_;
   RgbImage shown_;
 };
 

@@ -11,6 +11,8 @@
 #include "platform/settings.h"
 #include "quarn/anim_state.h"
 #include "quarn/sound_output.h"
+#include "vocabulary/size_limits.h"
+#include "vocabulary/little_endian.h"
 
 namespace {
 
@@ -20,9 +22,6 @@ using quarn::kHeaderSize;
 constexpr uint32_t kBlock = 4096;
 constexpr uint32_t kDirectReadMax = 16384;
 
-// Largest stored picture we accept: beyond this a frame buffer would be absurd.
-constexpr uint32_t kMaxDimension = 16384;
-constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 // Without a known file size (pipes) the tables are capped instead.
 constexpr uint64_t kMaxUnknownTables = uint64_t{1} << 26;
 constexpr uint64_t kMaxUnknownHold = uint64_t{1} << 30;
@@ -223,7 +222,7 @@ void Parse(QuarnAnim* anim) {
       damaged = true;
       break;
     }
-    const uint32_t length = quarn::LoadU32(f.data() + at);
+    const uint32_t length = base::LoadLe32(f.data() + at);
     const uint32_t minimum = (anim->trackFormat[k] & quarn::kTrackCompressed) ? 8 : 4;
     if (length < minimum || length > f.size() - at) {
       damaged = true;
@@ -396,8 +395,8 @@ QuarnAnim* OpenFrom(const void* source, const Source& image, uint32_t flags, uin
   // Sizes that cannot belong to a real file are refused before anything is allocated for them.
   const uint64_t n = uint64_t{header.frameCount} + ((header.fileFlags & quarn::kFileRingFrame) ? 1 : 0);
   const uint64_t tablesEnd = kHeaderSize + 5 * n + header.treesSize;
-  const bool absurdPicture = header.width > kMaxDimension || header.height > kMaxDimension ||
-                             uint64_t{header.width} * header.height > kMaxPixels;
+  // An empty picture is allowed (it has no frame buffer); beyond the limits one would be absurd.
+  const bool absurdPicture = !base::PictureSizeAllowed(std::max(header.width, 1u), std::max(header.height, 1u));
   const bool tablesTooLarge = sizeKnown ? tablesEnd > available : (memory == nullptr && tablesEnd > kMaxUnknownTables);
   if (absurdPicture || tablesTooLarge || n > 0xFFFFFFFEu) return Fail(anim, "Wasn't a Quarn file\r\n");
 
@@ -423,7 +422,7 @@ QuarnAnim* OpenFrom(const void* source, const Source& image, uint32_t flags, uin
   if (!readSource(tables.data(), kHeaderSize, tables.size())) return Fail(anim, "Wasn't a Quarn file\r\n");
   uint64_t dataBytes = 0;
   for (size_t i = 0; i < n; ++i) {
-    s.sizes[i] = quarn::LoadU32(tables.data() + 4 * i);
+    s.sizes[i] = base::LoadLe32(tables.data() + 4 * i);
     s.types[i] = tables[static_cast<size_t>(4 * n + i)];
     s.offsets[i] = dataBytes;
     dataBytes += FrameLength(s.sizes[i]);

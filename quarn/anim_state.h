@@ -13,13 +13,7 @@
 #include "quarn/sound_output.h"
 #include "quarn/trees.h"
 #include "quarn/video.h"
-
-struct QuarnRect {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t w = 0;
-  int32_t h = 0;
-};
+#include "vocabulary/rect.h"
 
 struct QuarnState {
   // Source.
@@ -61,7 +55,7 @@ struct QuarnState {
   bool rectsPending = false;  // a frame was decoded and its rectangles are not computed yet
   uint32_t rectBlock = 0;     // next block to examine
   bool paletteRect = false;
-  std::vector<QuarnRect> rectQueue;
+  std::vector<base::Rect> rectQueue;
 
   // Pacing.
   bool frameDue = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "quarn/anim_state.h"
+#include "vocabulary/little_endian.h"
 
 namespace quarn {
 
@@ -48,7 +49,7 @@ size_t TrackReader::DecodeCurrent(const QuarnAnim* anim, std::vector<uint8_t>& o
     out.insert(out.end(), payload.begin(), payload.end());
     return payload.size();
   }
-  const uint32_t unpacked = LoadU32(chunk.data() + 4);
+  const uint32_t unpacked = base::LoadLe32(chunk.data() + 4);
   const auto stream = chunk.subspan(8);
   // The transform codec may deliver up to one block beyond the unpacked size.
   const size_t room = std::min<size_t>(unpacked, kMaxFramePcm) + (transform_ ? transform_->Layout().OutputBytes() : 0);

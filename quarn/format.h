@@ -85,10 +85,4 @@ inline constexpr uint32_t FrameDuration(int32_t frameRate) {
   return 0;
 }
 
-inline uint32_t LoadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 }  // namespace quarn

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <span>
 
+#include "vocabulary/palette.h"
+
 namespace quarn {
 
-// 6-bit component to 8 bits: (v << 2) | (v >> 4). Only the low 6 bits of v count.
-inline constexpr uint8_t Expand6(uint8_t v) {
-  v &= 63;
-  return static_cast<uint8_t>(v << 2 | v >> 4);
-}
+using base::Expand6;
+using base::Round6;
 
 // Applies the commands of one palette chunk (the bytes after its length byte) to `palette`
 // (256 x r, g, b). Copies read the palette as it was before the chunk. Commands stop at 256

@@ -16,8 +16,8 @@ constexpr int kKeepCost = 1;
 constexpr int kCopyCost = 2;
 constexpr int kNewCost = 3;
 
-bool SameEntry(const Palette6& a, int i, const Palette6& b, int j) {
-  return a[3 * i] == b[3 * j] && a[3 * i + 1] == b[3 * j + 1] && a[3 * i + 2] == b[3 * j + 2];
+bool SameEntry(const base::Palette& a, int i, const base::Palette& b, int j) {
+  return a[static_cast<size_t>(i)] == b[static_cast<size_t>(j)];
 }
 
 enum class Command : uint8_t { Keep, Copy, New };
@@ -31,37 +31,7 @@ struct Step {
 
 }  // namespace
 
-uint8_t Round6(uint8_t v) {
-  uint8_t best = 0;
-  int bestError = 256;
-  for (int c = 0; c < 64; ++c) {
-    const int error = std::abs(int{Expand6(static_cast<uint8_t>(c))} - int{v});
-    if (error < bestError) {
-      bestError = error;
-      best = static_cast<uint8_t>(c);
-    }
-  }
-  return best;
-}
-
-Palette6 RoundPalette(std::span<const uint8_t, 768> palette8) {
-  static const auto kTable = [] {
-    std::array<uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) table[v] = Round6(static_cast<uint8_t>(v));
-    return table;
-  }();
-  Palette6 out{};
-  for (size_t i = 0; i < out.size(); ++i) out[i] = kTable[palette8[i]];
-  return out;
-}
-
-std::array<uint8_t, 768> ExpandPalette(const Palette6& palette) {
-  std::array<uint8_t, 768> out{};
-  for (size_t i = 0; i < out.size(); ++i) out[i] = Expand6(palette[i]);
-  return out;
-}
-
-std::vector<uint8_t> EncodePaletteChunk(const Palette6& previous, const Palette6& next) {
+std::vector<uint8_t> EncodePaletteChunk(const base::Palette& previous, const base::Palette& next) {
   if (previous == next) return {};
 
   // match[s] while scanning n downwards: how many entries from n on equal the previous
@@ -103,9 +73,9 @@ std::vector<uint8_t> EncodePaletteChunk(const Palette6& previous, const Palette6
         chunk.push_back(static_cast<uint8_t>(step.source));
         break;
       case Command::New:
-        chunk.push_back(next[3 * n]);
-        chunk.push_back(next[3 * n + 1]);
-        chunk.push_back(next[3 * n + 2]);
+        chunk.push_back(next[static_cast<size_t>(n)].red);
+        chunk.push_back(next[static_cast<size_t>(n)].green);
+        chunk.push_back(next[static_cast<size_t>(n)].blue);
         break;
     }
     n += step.count;

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "quarn/anim_state.h"
+#include "vocabulary/little_endian.h"
 
 namespace quarn {
 
@@ -143,7 +144,7 @@ void FillSilence(QuarnTrack& t, uint32_t at, uint32_t count) {
 
 uint32_t ChunkSize(const QuarnTrack& t, std::span<const uint8_t> chunk) {
   if (chunk.empty()) return 0;
-  if (t.format & kTrackCompressed) return LoadU32(chunk.data() + 4);
+  if (t.format & kTrackCompressed) return base::LoadLe32(chunk.data() + 4);
   return static_cast<uint32_t>(chunk.size() - 4);
 }
 
@@ -156,7 +157,7 @@ uint32_t PutChunk(QuarnTrack& t, std::span<const uint8_t> chunk, uint32_t size, 
     return size;
   }
   const std::span<const uint8_t> stream = chunk.subspan(8);
-  const uint32_t unpacked = LoadU32(chunk.data() + 4);
+  const uint32_t unpacked = base::LoadLe32(chunk.data() + 4);
   if (t.transform) {
     return static_cast<uint32_t>(DecodeTransformChunk(*t.transform, stream, unpacked, t.ring, at, room));
   }

@@ -8,37 +8,27 @@ namespace {
 
 constexpr size_t kRectQueue = 4;
 
-bool SharesEdge(const QuarnRect& a, const QuarnRect& b) {
-  if (a.x == b.x && a.w == b.w) return a.y + a.h == b.y || b.y + b.h == a.y;
-  if (a.y == b.y && a.h == b.h) return a.x + a.w == b.x || b.x + b.w == a.x;
+bool SharesEdge(const base::Rect& a, const base::Rect& b) {
+  if (a.x == b.x && a.width == b.width) return a.y + a.height == b.y || b.y + b.height == a.y;
+  if (a.y == b.y && a.height == b.height) return a.x + a.width == b.x || b.x + b.width == a.x;
   return false;
 }
 
-QuarnRect Union(const QuarnRect& a, const QuarnRect& b) {
-  const int32_t x0 = std::min(a.x, b.x);
-  const int32_t y0 = std::min(a.y, b.y);
-  const int32_t x1 = std::max(a.x + a.w, b.x + b.w);
-  const int32_t y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-int64_t Area(const QuarnRect& r) { return int64_t{r.w} * r.h; }
-
 // Aligns a finished rectangle (picture coordinates) and moves it into target coordinates.
-QuarnRect Finish(const QuarnAnim* anim, QuarnRect r) {
+base::Rect Finish(const QuarnAnim* anim, base::Rect r) {
   const QuarnState& s = *anim->state;
   const int32_t left = static_cast<int32_t>(anim->targetLeft);
   const int32_t targetX = r.x + left;
   const int32_t alignedX = targetX & ~7;
   if (alignedX > left) {
-    r.w += targetX - alignedX;
+    r.width += targetX - alignedX;
     r.x = alignedX - left;
   }
-  const int32_t roundedW = (r.w + 7) & ~7;
-  if (roundedW < static_cast<int32_t>(anim->width) - r.x) r.w = roundedW;
+  const int32_t roundedW = (r.width + 7) & ~7;
+  if (roundedW < static_cast<int32_t>(anim->width) - r.x) r.width = roundedW;
   if (anim->openFlags & kQuarnOpenAsStored) {
     r.y *= 2;
-    r.h *= 2;
+    r.height *= 2;
   }
   (void)s;
   r.x += left;
@@ -46,10 +36,10 @@ QuarnRect Finish(const QuarnAnim* anim, QuarnRect r) {
   return r;
 }
 
-void Enqueue(QuarnState& s, const QuarnRect& r) {
-  for (QuarnRect& q : s.rectQueue) {
+void Enqueue(QuarnState& s, const base::Rect& r) {
+  for (base::Rect& q : s.rectQueue) {
     if (SharesEdge(q, r)) {
-      q = Union(q, r);
+      q = base::Union(q, r);
       return;
     }
   }
@@ -57,7 +47,7 @@ void Enqueue(QuarnState& s, const QuarnRect& r) {
 }
 
 // The next band of changed blocks: consecutive changed groups, cut at block-row ends.
-bool NextBand(QuarnState& s, QuarnRect* band) {
+bool NextBand(QuarnState& s, base::Rect* band) {
   const quarn::VideoTarget& t = s.target;
   const uint32_t total = t.BlockCount();
   uint32_t b = s.rectBlock;
@@ -77,19 +67,19 @@ bool NextBand(QuarnState& s, QuarnRect* band) {
 }
 
 // Produces the next finished rectangle of the frame by the merging rule of `mode`.
-bool NextRectangle(QuarnAnim* anim, uint32_t mode, QuarnRect* out) {
+bool NextRectangle(QuarnAnim* anim, uint32_t mode, base::Rect* out) {
   QuarnState& s = *anim->state;
-  QuarnRect current;
+  base::Rect current;
   if (!NextBand(s, &current)) return false;
-  int64_t merged = Area(current);
+  int64_t merged = current.Area();
   for (;;) {
     const uint32_t resume = s.rectBlock;
-    QuarnRect band;
+    base::Rect band;
     if (!NextBand(s, &band)) break;
-    const QuarnRect bound = Union(current, band);
-    if (mode == 1 || Area(bound) * 4 <= (merged + Area(band)) * 5) {
+    const base::Rect bound = base::Union(current, band);
+    if (mode == 1 || bound.Area() * 4 <= (merged + band.Area()) * 5) {
       current = bound;
-      merged += Area(band);
+      merged += band.Area();
     } else {
       s.rectBlock = resume;  // this band starts the next rectangle
       break;
@@ -137,8 +127,11 @@ void QuarnSetTarget(QuarnAnim* anim, uint32_t left, uint32_t top, uint32_t pitch
 
   const uint64_t row = bottomUp ? height - 1 - top : top;
   quarn::VideoTarget& t = s.target;
-  t.origin = static_cast<uint8_t*>(pixels) + row * pitch + bytesPerPixel * left;
-  t.rowStep = static_cast<ptrdiff_t>(pitch) * static_cast<ptrdiff_t>(rowSpacing) * (bottomUp ? -1 : 1);
+  const uint64_t writtenRows = blockRows * blockRowSpan / rowSpacing;
+  t.picture = base::Surface::View(static_cast<uint8_t*>(pixels) + row * pitch + bytesPerPixel * left,
+                                  static_cast<int>(anim->width / 4 * 4 * bytesPerPixel),
+                                  static_cast<int>(writtenRows),
+                                  static_cast<ptrdiff_t>(pitch) * static_cast<ptrdiff_t>(rowSpacing) * (bottomUp ? -1 : 1));
   t.blocksPerRow = anim->width / 4;
   t.blockRows = static_cast<uint32_t>(blockRows);
   t.doubled = doubled;
@@ -177,16 +170,16 @@ uint32_t QuarnNextRect(QuarnAnim* anim, uint32_t mode) {
         s.rectQueue.push_back({static_cast<int32_t>(anim->targetLeft), static_cast<int32_t>(anim->targetTop), 0, 0});
       }
     }
-    QuarnRect r;
+    base::Rect r;
     while (s.rectsStarted && s.rectQueue.size() < kRectQueue && NextRectangle(anim, mode, &r)) Enqueue(s, r);
   }
   if (s.rectQueue.empty()) return 0;
-  const QuarnRect r = s.rectQueue.front();
+  const base::Rect r = s.rectQueue.front();
   s.rectQueue.erase(s.rectQueue.begin());
   anim->rectX = r.x;
   anim->rectY = r.y;
-  anim->rectW = r.w;
-  anim->rectH = r.h;
+  anim->rectW = r.width;
+  anim->rectH = r.height;
   return 1;
 }
 

@@ -128,11 +128,11 @@ template <class Out, class Ops, bool Doubled, bool V4>
 VideoResult DecodeBlocks(BitReader& bits, TreeSet& trees, VideoTarget& target, const Out& out) {
   constexpr ptrdiff_t kPixelBytes = Out::kBytes;
   constexpr ptrdiff_t kRowsPerBlock = Doubled ? 8 : 4;
-  const ptrdiff_t step = target.rowStep;
+  const ptrdiff_t step = target.picture.Pitch();
   const ptrdiff_t blockRowStep = kRowsPerBlock * step;
   const uint32_t perRow = target.blocksPerRow;
   const uint32_t total = target.BlockCount();
-  uint8_t* const origin = target.origin;
+  uint8_t* const origin = target.picture.Row(0);
   uint8_t* const map = target.changeMap.data();
   const uint32_t groups = target.GroupCount();
 
@@ -278,7 +278,7 @@ VideoResult DecodeVideo(std::span<const uint8_t> stream, TreeSet& trees, VideoTa
   trees.ResetCaches();
   if (target.changeMap.size() < target.GroupCount()) target.changeMap.resize(target.GroupCount());
   BitReader bits(stream);
-  if (target.BlockCount() == 0 || target.origin == nullptr) return VideoResult::Complete;
+  if (target.BlockCount() == 0 || target.picture.Empty()) return VideoResult::Complete;
   if (!target.sixteenBit) {
     // Plain stores and memset are already as wide as the vector units for 8-bit output.
     if (target.doubled) return DecodeWith<Out8, ScalarOps<Out8, true>>(bits, trees, target, Out8{});

@@ -9,13 +9,15 @@
 
 #include "quarn/format.h"
 #include "quarn/trees.h"
+#include "vocabulary/surface.h"
 
 namespace quarn {
 
 // Where and how a frame is written.
 struct VideoTarget {
-  uint8_t* origin = nullptr;  // top-left pixel of the picture
-  ptrdiff_t rowStep = 0;      // bytes from one written pixel row to the next (negative: bottom-up)
+  // The written rows of the caller's buffer, as bytes: each pixel row of the picture (every
+  // second buffer row when interlaced), 2 bytes per pixel for 16-bit output.
+  base::Surface picture;
   uint32_t blocksPerRow = 0;
   uint32_t blockRows = 0;
   bool doubled = false;       // every pixel row is written twice

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "base/huffman_encoder.h"
+#include "vocabulary/size_limits.h"
+#include "vocabulary/little_endian.h"
 
 namespace quarn {
 
 namespace {
 
 constexpr uint32_t kFileBuffer = 1 << 16;
-constexpr uint32_t kMaxDimension = 16384;
-constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 constexpr size_t kChunkAlign = 4;
 constexpr unsigned kMaxFlattening = 32;
 
@@ -79,8 +79,7 @@ QuarnWriter::QuarnWriter(const std::string& path, const WriterOptions& options)
     : path_(path), symbolPath_(path + ".symbols~"), treesPath_(path + ".trees~"), options_(options) {}
 
 std::unique_ptr<QuarnWriter> QuarnWriter::Create(const std::string& path, const WriterOptions& options) {
-  if (options.width == 0 || options.height == 0 || options.width > kMaxDimension ||
-      options.height > kMaxDimension || uint64_t{options.width} * options.height > kMaxPixels) {
+  if (!base::PictureSizeAllowed(options.width, options.height)) {
     return nullptr;
   }
   if ((options.displayFlags & ~uint32_t{kFileInterlaced | kFileDoubled}) != 0 ||
@@ -135,12 +134,12 @@ bool QuarnWriter::AddFrame(std::span<const uint8_t> pixels, std::span<const uint
   if (failed_ || closed_ || pixels.size() != shown_.size()) return false;
   if (havePending_ && !FinishFrame(false)) return false;
 
-  const Palette6 next = RoundPalette(palette);
+  const base::Palette next = base::Palette(palette).Rounded6();
   pendingPalette_ = EncodePaletteChunk(shownPalette_, next);
   pendingType_ = pendingPalette_.empty() ? 0 : kFramePalette;
   shownPalette_ = next;
   pendingSymbols_.clear();
-  video_->Encode(pixels, shown_, frameCount_ != 0, ExpandPalette(next), false, pendingSymbols_);
+  video_->Encode(pixels, shown_, frameCount_ != 0, next.Expanded6().Bytes(), false, pendingSymbols_);
   if (frameCount_ == 0) {
     firstShown_ = shown_;
     firstPalette_ = next;
@@ -168,7 +167,7 @@ bool QuarnWriter::AddAudio(int track, std::span<const uint8_t> pcm) {
 bool QuarnWriter::AddAudioChunk(int track, std::span<const uint8_t> chunk) {
   if (failed_ || closed_ || !havePending_ || track < 0 || track >= kTrackCount ||
       options_.trackFormat[static_cast<size_t>(track)] == 0 || chunk.size() < 4 || chunk.size() % 4 != 0 ||
-      LoadU32(chunk.data()) != chunk.size()) {
+      base::LoadLe32(chunk.data()) != chunk.size()) {
     return false;
   }
   const bool compressed = (options_.trackFormat[static_cast<size_t>(track)] & kTrackCompressed) != 0;
@@ -190,7 +189,7 @@ bool QuarnWriter::FinishFrame(bool last) {
     TrackState& track = tracks_[static_cast<size_t>(k)];
     if (!track.chunk.empty()) {
       const bool compressed = (options_.trackFormat[static_cast<size_t>(k)] & kTrackCompressed) != 0;
-      const uint32_t pcm = compressed && track.chunk.size() >= 8 ? LoadU32(track.chunk.data() + 4)
+      const uint32_t pcm = compressed && track.chunk.size() >= 8 ? base::LoadLe32(track.chunk.data() + 4)
                                                                  : static_cast<uint32_t>(track.chunk.size() - 4);
       chunks.insert(chunks.end(), track.chunk.begin(), track.chunk.end());
       track.chunk.clear();
@@ -244,7 +243,7 @@ bool QuarnWriter::AddRingFrame() {
   type = static_cast<uint8_t>(type | firstAudioType_);
   std::vector<uint16_t> symbols;
   // Exact whatever the quality: the frames after it are coded against frame 0's picture.
-  video_->Encode(firstShown_, shown_, true, ExpandPalette(firstPalette_), true, symbols);
+  video_->Encode(firstShown_, shown_, true, firstPalette_.Expanded6().Bytes(), true, symbols);
   return StoreFrame(type, chunks, symbols);
 }
 

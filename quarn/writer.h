@@ -96,8 +96,8 @@ class QuarnWriter {
   std::unique_ptr<VideoEncoder> video_;
   std::vector<uint8_t> shown_;       // the picture after the frames coded so far
   std::vector<uint8_t> firstShown_;  // the picture after frame 0: the ring frame's goal
-  Palette6 shownPalette_{};          // black before frame 0, as the player starts
-  Palette6 firstPalette_{};
+  base::Palette shownPalette_;          // black before frame 0, as the player starts
+  base::Palette firstPalette_;
   std::array<TrackState, kTrackCount> tracks_{};
   // The frame added last, waiting for its audio.
   bool havePending_ = false;

@@ -13,6 +13,7 @@
 #include "quarn/format.h"
 #include "sound/sound_input.h"
 #include "sound/transform_encoder.h"
+#include "vocabulary/little_endian.h"
 
 namespace sound {
 
@@ -99,7 +100,7 @@ struct DeltaCoder {
 
   uint32_t Sample(size_t frame, unsigned channel) const {
     const size_t at = (frame * channels + channel) * (wide ? 2 : 1);
-    return wide ? uint32_t{pcm[at]} | uint32_t{pcm[at + 1]} << 8 : pcm[at];
+    return wide ? base::LoadLe16(&pcm[at]) : pcm[at];
   }
 
   // Walks the deltas as both passes must: `emit(tree, symbol)`.

@@ -414,7 +414,7 @@ bool Refill(SoundSourceState& s) {
 
 int32_t SampleAt(const uint8_t* p, uint32_t bits, unsigned channel) {
   if (bits == 8) return (int32_t{p[channel]} - 128) * 256;
-  return static_cast<int16_t>(static_cast<uint16_t>(p[2 * channel] | p[2 * channel + 1] << 8));
+  return base::LoadLeS16(p + 2 * channel);
 }
 
 // Takes one source frame as signed 16-bit values; false (and done) when none is left.

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "vocabulary/little_endian.h"
+
 namespace sound {
 
 // What a wave file's header says about its sample data.
@@ -45,8 +47,6 @@ WaveResult ParseWaveBytes(std::span<const uint8_t> file, WaveInfo* info);
 namespace sound {
 
 namespace detail {
-inline uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 // Headers with more chunks than this before the sound are not wave files anyone wrote.
 inline constexpr int kMaxChunks = 4096;
 }  // namespace detail
@@ -63,17 +63,17 @@ WaveResult ParseWave(uint64_t fileSize, ReadAt readAt, WaveInfo* info) {
   for (int chunks = 0; chunks < detail::kMaxChunks; ++chunks) {
     uint8_t chunk[8];
     if (readAt(at, std::span<uint8_t>(chunk, 8)) != 8) return WaveResult::Damaged;
-    const uint64_t size = detail::Le32(chunk + 4);
+    const uint64_t size = base::LoadLe32(chunk + 4);
     const uint64_t body = at + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       uint8_t format[16];
       if (size < 16 || body + size > fileSize || readAt(body, std::span<uint8_t>(format, 16)) != 16) {
         return WaveResult::Damaged;
       }
-      if (detail::Le16(format) != 1) return WaveResult::NotWave;  // only PCM
-      found.channels = detail::Le16(format + 2);
-      found.rate = detail::Le32(format + 4);
-      found.bits = detail::Le16(format + 14);
+      if (base::LoadLe16(format) != 1) return WaveResult::NotWave;  // only PCM
+      found.channels = base::LoadLe16(format + 2);
+      found.rate = base::LoadLe32(format + 4);
+      found.bits = base::LoadLe16(format + 14);
       if ((found.channels != 1 && found.channels != 2) || found.rate == 0 || found.rate > 0xFFFFFF ||
           (found.bits != 8 && found.bits != 16)) {
         return WaveResult::Damaged;

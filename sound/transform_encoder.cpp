@@ -2,6 +2,7 @@
 // quantizer per band chosen from the band's level, and segments as narrow as their largest
 // quantized value allows, with runs of equally wide segments merged.
 #include "sound/transform_encoder.h"
+#include "vocabulary/little_endian.h"
 
 #include <algorithm>
 #include <bit>
@@ -235,7 +236,7 @@ void TransformEncoder::EncodeBlock(std::span<const int16_t> window, std::vector<
 
 size_t TransformEncoder::Put(std::span<const uint8_t> pcm, std::vector<uint8_t>& out) {
   for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
-    pending_.push_back(static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8));
+    pending_.push_back(base::LoadLeS16(&pcm[i]));
   }
   const size_t window = layout_.blockSamples;
   const size_t advance = window - layout_.overlapSamples;

@@ -37,7 +37,7 @@ struct Buffer {
   Buffer(int w, int h) : width(w), height(h), pitch((static_cast<size_t>(w) + 7) & ~size_t{7}) {
     pixels.assign(pitch * static_cast<size_t>(h), 0);
   }
-  FrameView View(bool bottomUp) const { return {pixels, width, height, pitch, bottomUp}; }
+  Surface View(bool bottomUp) const { return Surface::Over(std::span<const uint8_t>(pixels), width, height, pitch, bottomUp); }
 };
 
 std::unique_ptr<Display> OpenHeadless(int width, int height) {
@@ -128,8 +128,8 @@ TEST(HeadlessDisplay, ClipsRectanglesAndRefusesShortBuffers) {
   display->SetPalette(0, RampPalette());
   Buffer buffer(4, 4);  // smaller than the window
   std::fill(buffer.pixels.begin(), buffer.pixels.end(), uint8_t{7});
-  for (const PixelRect rect : {PixelRect{-100, -100, 1000, 1000}, PixelRect{3, 3, 0x7FFFFFFF, 0x7FFFFFFF},
-                               PixelRect{5, 5, -3, 2}, PixelRect{-0x7FFFFFFF, 0, 10, 10}}) {
+  for (const Rect rect : {Rect{-100, -100, 1000, 1000}, Rect{3, 3, 0x7FFFFFFF, 0x7FFFFFFF},
+                               Rect{5, 5, -3, 2}, Rect{-0x7FFFFFFF, 0, 10, 10}}) {
     EXPECT_TRUE(display->Present(buffer.View(false), rect));
   }
   RgbImage shot;
@@ -137,20 +137,13 @@ TEST(HeadlessDisplay, ClipsRectanglesAndRefusesShortBuffers) {
   EXPECT_EQ(shot.At(3, 3), RampColour(7));
   EXPECT_EQ(shot.At(4, 4), Rgb{});  // outside the frame
 
-  FrameView shortView = buffer.View(false);
+  const std::span<const uint8_t> pixels(buffer.pixels);
   // The last row needs only its width, not the padding after it: 3 * 8 + 4 bytes.
-  shortView.pixels = shortView.pixels.first(28);
-  EXPECT_TRUE(display->Present(shortView, {0, 0, 4, 4}));
-  shortView.pixels = shortView.pixels.first(27);
-  EXPECT_FALSE(display->Present(shortView, {0, 0, 4, 4}));
-  FrameView narrowPitch = buffer.View(false);
-  narrowPitch.pitch = 3;
-  EXPECT_FALSE(display->Present(narrowPitch, {0, 0, 4, 4}));
+  EXPECT_TRUE(display->Present(Surface::Over(pixels.first(28), 4, 4, buffer.pitch), {0, 0, 4, 4}));
+  EXPECT_FALSE(display->Present(Surface::Over(pixels.first(27), 4, 4, buffer.pitch), {0, 0, 4, 4}));
+  EXPECT_FALSE(display->Present(Surface::Over(pixels, 4, 4, 3), {0, 0, 4, 4}));  // rows narrower than the picture
   // Rows so far apart that their offsets pass the end of the address space.
-  FrameView hugePitch = buffer.View(false);
-  hugePitch.height = 3;
-  hugePitch.pitch = (SIZE_MAX >> 1) + 1;
-  EXPECT_FALSE(display->Present(hugePitch, {0, 0, 4, 4}));
+  EXPECT_FALSE(display->Present(Surface::Over(pixels, 4, 3, (SIZE_MAX >> 1) + 1), {0, 0, 4, 4}));
 }
 
 TEST(HeadlessDisplay, OpenResizeCloseAndFocus) {

@@ -158,8 +158,8 @@ struct Picture {
       : width(w), height(h), pixels(static_cast<size_t>(w) * h * (doubled ? 2 : 1) * (sixteen ? 2 : 1), 0xEE),
         colours(256) {
     for (int i = 0; i < 256; ++i) colours[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 257 + 1);
-    target.origin = pixels.data();
-    target.rowStep = static_cast<ptrdiff_t>(w) * (sixteen ? 2 : 1);
+    const int rowBytes = static_cast<int>(w) * (sixteen ? 2 : 1);
+    target.picture = base::Surface::View(pixels.data(), rowBytes, static_cast<int>(h) * (doubled ? 2 : 1), rowBytes);
     target.blocksPerRow = w / 4;
     target.blockRows = h / 4;
     target.doubled = doubled;

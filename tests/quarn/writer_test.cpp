@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vocabulary/little_endian.h"
 #include "quarn/format.h"
 #include "quarn/palette.h"
 #include "quarn/palette_encoder.h"
@@ -228,7 +229,7 @@ TEST_F(WriterTest, HeaderTablesAndPaddingFollowTheLayout) {
   const uint32_t n = 4;
   uint64_t offset = kHeaderSize + 5 * n + header.treesSize;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t size = LoadU32(&file[kHeaderSize + 4 * i]);
+    const uint32_t size = base::LoadLe32(&file[kHeaderSize + 4 * i]);
     EXPECT_EQ(size % 4, 0u);
     EXPECT_GE(size, 4u);
     offset += size;
@@ -241,21 +242,21 @@ TEST_F(WriterTest, HeaderTablesAndPaddingFollowTheLayout) {
 }
 
 TEST_F(WriterTest, PaletteChunksUseTheCheapestCommands) {
-  Palette6 before{};
-  for (int i = 0; i < 256; ++i) before[3 * i] = static_cast<uint8_t>(i % 64), before[3 * i + 1] = static_cast<uint8_t>(i / 4);
+  base::Palette before;
+  for (int i = 0; i < 256; ++i) before.Set(static_cast<size_t>(i), {static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4), 0});
   struct Case {
     const char* name;
-    Palette6 after;
+    base::Palette after;
     Bytes chunk;
   };
-  Palette6 oneNew = before;
-  oneNew[3 * 5 + 2] = 33;
-  Palette6 moved = before;
-  for (int i = 0; i < 64; ++i) std::memcpy(&moved[3 * (i + 100)], &before[3 * (i + 20)], 3);
+  base::Palette oneNew = before;
+  oneNew.Bytes()[3 * 5 + 2] = 33;
+  base::Palette moved = before;
+  for (int i = 0; i < 64; ++i) moved.Set(static_cast<size_t>(i + 100), before[static_cast<size_t>(i + 20)]);
   const Case cases[] = {
       {"unchanged", before, {}},
       // keep 5, new colour, keep 128, keep 122; padded to 8 bytes.
-      {"one new colour", oneNew, {2, 0x84, before[15], before[16], 33, 0xFF, 0xF9, 0}},
+      {"one new colour", oneNew, {2, 0x84, before[5].red, before[5].green, 33, 0xFF, 0xF9, 0}},
       // keep 100, copy 64 from 20, keep 92.
       {"moved block", moved, {2, 0xE3, 0x7F, 20, 0xDB, 0, 0, 0}},
   };
@@ -265,9 +266,9 @@ TEST_F(WriterTest, PaletteChunksUseTheCheapestCommands) {
     EXPECT_EQ(chunk, c.chunk);
     if (chunk.empty()) continue;
     // And the player's own commands turn the old palette into the new one.
-    std::array<uint8_t, 768> applied = ExpandPalette(before);
-    ApplyPaletteCommands(std::span<const uint8_t>(chunk).subspan(1), applied.data());
-    EXPECT_EQ(applied, ExpandPalette(c.after));
+    base::Palette applied = before.Expanded6();
+    ApplyPaletteCommands(std::span<const uint8_t>(chunk).subspan(1), applied.Bytes().data());
+    EXPECT_EQ(applied, c.after.Expanded6());
   }
 }
 
@@ -369,13 +370,13 @@ TEST_F(WriterTest, PlainAudioChunksCarryToFourBytesAndEndWithSilence) {
   std::vector<uint32_t> monoChunks;
   size_t offset = kHeaderSize + 5 * 3 + header.treesSize;
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t size = LoadU32(&file[kHeaderSize + 4 * i]);
+    const uint32_t size = base::LoadLe32(&file[kHeaderSize + 4 * i]);
     const uint8_t type = file[kHeaderSize + 12 + i];
     size_t at = offset;
     if (type & kFramePalette) at += 4u * file[at];
     for (int k = 0; k < kTrackCount; ++k) {
       if (!(type & (2u << k))) continue;
-      const uint32_t length = LoadU32(&file[at]);
+      const uint32_t length = base::LoadLe32(&file[at]);
       Bytes& into = k == 0 ? gotMono : gotStereo;
       into.insert(into.end(), file.begin() + static_cast<ptrdiff_t>(at + 4), file.begin() + static_cast<ptrdiff_t>(at + length));
       if (k == 0) monoChunks.push_back(length - 4);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vocabulary/little_endian.h"
 #include "quarn/audio_decode.h"
 #include "quarn/format.h"
 #include "quarn/quarn_helpers.h"
@@ -77,14 +78,14 @@ class SoundCompress : public ::testing::Test {
     size_t at = 0;
     while (at + 4 <= bytes.size()) {
       Chunk c;
-      c.length = quarn::LoadU32(bytes.data() + at);
+      c.length = base::LoadLe32(bytes.data() + at);
       EXPECT_EQ(c.length % 4, 0u);
       if (c.length < 4 || at + c.length > bytes.size()) {
         ADD_FAILURE() << "bad chunk at " << at;
         break;
       }
       const size_t head = compressed ? 8 : 4;
-      c.unpacked = compressed ? quarn::LoadU32(bytes.data() + at + 4) : c.length - 4;
+      c.unpacked = compressed ? base::LoadLe32(bytes.data() + at + 4) : c.length - 4;
       c.payload.assign(bytes.begin() + static_cast<ptrdiff_t>(at + head), bytes.begin() + static_cast<ptrdiff_t>(at + c.length));
       at += c.length;
       std::vector<uint8_t> ring(c.unpacked + 65536);
