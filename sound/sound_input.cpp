@@ -171,6 +171,33 @@ WaveResult ParseWaveBytes(std::span<const uint8_t> file, WaveInfo* info) {
       info);
 }
 
+bool ReadWave(const std::string& name, Wave& wave, std::string& error) {
+  MoxFile* file = MoxFileOpen(static_cast<int32_t>(kWorkSize), name.c_str(), MOXFILE_READ);
+  if (!file) {
+    error = "cannot read the file";
+    return false;
+  }
+  WaveInfo info;
+  auto readAt = [&](uint64_t offset, std::span<uint8_t> out) -> size_t {
+    MoxFileSetPos(file, offset);
+    return MoxFileGet(file, out.data(), static_cast<uint32_t>(out.size()));
+  };
+  const WaveResult result = ParseWave(MoxFileSize(file), readAt, &info);
+  bool ok = result == WaveResult::Ok && info.dataBytes <= UINT32_MAX;
+  if (ok) {
+    wave.sampleRate = info.rate;
+    wave.channels = info.channels;
+    wave.bitsPerSample = info.bits;
+    const uint64_t frame = uint64_t{info.channels} * info.bits / 8;
+    wave.data.resize(static_cast<size_t>(info.dataBytes / frame * frame));
+    MoxFileSetPos(file, info.dataStart);
+    ok = MoxFileGet(file, wave.data.data(), static_cast<uint32_t>(wave.data.size())) == wave.data.size();
+  }
+  MoxFileClose(file);
+  if (!ok) error = result == WaveResult::NotWave ? "not a PCM wave file" : "damaged wave file, or not 8- or 16-bit PCM in one or two channels";
+  return ok;
+}
+
 }  // namespace sound
 
 struct SoundSourceState {

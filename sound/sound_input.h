@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "vocabulary/little_endian.h"
 
@@ -39,6 +40,17 @@ uint64_t SourceTotal(const SoundSource& source);
 
 // Parses a wave header held entirely in memory (the fuzz target's entry).
 WaveResult ParseWaveBytes(std::span<const uint8_t> file, WaveInfo* info);
+
+// A PCM wave file, whole: its format and its samples (whole sample frames).
+struct Wave {
+  uint32_t sampleRate = 0;
+  unsigned channels = 0;
+  unsigned bitsPerSample = 0;
+  std::vector<uint8_t> data;
+};
+// Reads `name` (found as the path layer finds names) through the one wave parser. False with
+// `error` set when the file is missing, damaged or not 8- or 16-bit PCM in one or two channels.
+bool ReadWave(const std::string& name, Wave& wave, std::string& error);
 
 }  // namespace sound
 

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "quarn/writer.h"
+#include "media/frame_reader.h"
+#include "sound/sound_input.h"
 #include "sound/track_compressor.h"
 #include "tools/mox/commands.h"
-#include "tools/mox/picture_input.h"
 
 namespace mox {
 
@@ -18,7 +19,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mox encode INPUT OUT.qrn [options]\n"
-    "  INPUT            a raw frame file (RAWB), or numbered PNG, GIF or BMP pictures:\n"
+    "  INPUT            a raw frame file (RAWB), a PNG, GIF or BMP picture, or numbered\n"
+    "                   pictures:\n"
     "                   pic???.png, pic???.png*FIRST or pic???.png*FIRST-LAST\n"
     "  --rate FPS       frames per second (default: the input's own, else 10)\n"
     "  --version 2|4    file version (default 4: full blocks may be doubled or halved)\n"
@@ -63,7 +65,7 @@ struct Track {
   std::string file;
   int32_t level = 104;  // -1: plain PCM
   std::unique_ptr<sound::TrackCompressor> compressor;
-  Wave wave;
+  sound::Wave wave;
   size_t frameBytes = 0;  // bytes per sample frame
   uint64_t sent = 0;      // sample frames handed to the writer
 };
@@ -105,7 +107,7 @@ int EncodeCommand(const Arguments& args) {
       auto track = std::make_unique<Track>();
       std::string error;
       const std::string file(assignment.substr(equals + 1));
-      if (!ReadWave(file, track->wave, error)) return Fail(file + ": " + error);
+      if (!sound::ReadWave(file, track->wave, error)) return Fail(file + ": " + error);
       track->frameBytes = track->wave.channels * track->wave.bitsPerSample / 8;
       track->file = file;
       if (tracks[static_cast<size_t>(number)]) track->level = tracks[static_cast<size_t>(number)]->level;
@@ -149,15 +151,16 @@ int EncodeCommand(const Arguments& args) {
   const std::string output(positional[1]);
 
   std::string error;
-  std::unique_ptr<FrameSource> source = OpenFrameSource(input, error);
+  // The name is the user's own: the picture and raw-frame readers take it as typed.
+  std::unique_ptr<media::FrameReader> source = media::OpenFrameInput(input, media::NameMode::Literal, error);
   if (!source) return Fail(input + ": " + error);
   options.frameRate = source->FrameRate() != 0 ? source->FrameRate() : 100;
   if (!rate.empty() && !RateToHeader(rate, options.frameRate)) return Fail("--rate takes frames per second");
 
-  Picture picture;
-  if (!source->Next(picture, error)) return Fail(input + ": " + (error.empty() ? "no frames" : error));
-  options.width = picture.width;
-  options.height = picture.height;
+  media::Picture picture;
+  if (!source->Get(picture, error)) return Fail(input + ": " + (error.empty() ? "no frames" : error));
+  options.width = static_cast<uint32_t>(picture.pixels.Width());
+  options.height = static_cast<uint32_t>(picture.pixels.Height());
   auto writer = quarn::QuarnWriter::Create(output, options);
   if (!writer) return Fail("cannot create '" + output + "'");
 
@@ -172,10 +175,11 @@ int EncodeCommand(const Arguments& args) {
 
   uint32_t frame = 0;
   for (;;) {
-    if (picture.width != options.width || picture.height != options.height) {
+    if (static_cast<uint32_t>(picture.pixels.Width()) != options.width ||
+        static_cast<uint32_t>(picture.pixels.Height()) != options.height) {
       return Fail("frame " + std::to_string(frame) + " has a different size");
     }
-    if (!writer->AddFrame(picture.pixels, picture.palette)) return Fail("writing frame " + std::to_string(frame) + " failed");
+    if (!writer->AddFrame(picture.pixels.Pixels(), picture.palette.Bytes())) return Fail("writing frame " + std::to_string(frame) + " failed");
     for (size_t k = 0; k < tracks.size(); ++k) {
       Track* t = tracks[k].get();
       if (t == nullptr) continue;
@@ -197,7 +201,7 @@ int EncodeCommand(const Arguments& args) {
       }
     }
     ++frame;
-    if (!source->Next(picture, error)) break;
+    if (!source->Get(picture, error)) break;
   }
   if (!error.empty()) return Fail(input + ": " + error);
   for (size_t k = 0; k < tracks.size(); ++k) {

@@ -1,0 +1,36 @@
+#pragma once
+// Files the readers open: every one goes through MoxFile and the path layer, so names from
+// lists and numbered sequences find their files with backslashes, any letter case and drive
+// letters as in scripts.
+
+#include <moxutil.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace media {
+
+// How a name is looked up. Legacy: the Windows-compatible rules of the path layer, for names
+// inside content (lists, sequences, scripts). Literal: the name is a host path as typed on a
+// command line.
+enum class NameMode { Legacy, Literal };
+
+struct MoxFileCloser {
+  void operator()(MoxFile* file) const { MoxFileClose(file); }
+};
+using MoxFilePtr = std::unique_ptr<MoxFile, MoxFileCloser>;
+
+// Opens `name` for reading; null when it cannot be opened.
+MoxFilePtr OpenInput(const std::string& name, NameMode mode, int32_t bufferSize = 65536);
+
+// True when `name` names an existing file under `mode`'s rules.
+bool InputExists(const std::string& name, NameMode mode);
+
+// The whole of an open file, from its start. False (with `error`) when it cannot be read or is
+// larger than any picture the readers accept.
+bool ReadWhole(MoxFile& file, std::vector<uint8_t>& bytes, std::string& error);
+
+}  // namespace media

@@ -1,0 +1,52 @@
+// A still picture as a frame input: one frame, read whole when opened.
+#include "media/frame_readers.h"
+#include "media/pictures.h"
+
+namespace media {
+
+namespace {
+
+class StillPicture final : public FrameReader {
+ public:
+  explicit StillPicture(Picture picture) : picture_(std::move(picture)) {}
+
+  bool Get(Picture& picture, std::string&) override {
+    if (delivered_) return false;
+    picture = picture_;
+    delivered_ = true;
+    return true;
+  }
+  bool Reset(std::string&) override {
+    delivered_ = false;
+    return true;
+  }
+
+ private:
+  Picture picture_;
+  bool delivered_ = false;
+};
+
+}  // namespace
+
+bool IsStillPicture(std::span<const uint8_t> head) { return IsPng(head) || IsGif(head) || IsBmp(head); }
+
+bool ParsePicture(std::span<const uint8_t> bytes, Picture& picture, std::string& error) {
+  if (IsPng(bytes)) return ParsePng(bytes, picture, error);
+  if (IsGif(bytes)) return ParseGif(bytes, picture, error);
+  if (IsBmp(bytes)) return ParseBmp(bytes, picture, error);
+  error = "not a PNG, GIF or BMP picture";
+  return false;
+}
+
+bool LoadPicture(MoxFile& file, Picture& picture, std::string& error) {
+  std::vector<uint8_t> bytes;
+  return ReadWhole(file, bytes, error) && ParsePicture(bytes, picture, error);
+}
+
+std::unique_ptr<FrameReader> OpenStillPicture(const std::string&, MoxFilePtr file, std::string& error) {
+  Picture picture;
+  if (!LoadPicture(*file, picture, error)) return nullptr;
+  return std::make_unique<StillPicture>(std::move(picture));
+}
+
+}  // namespace media

@@ -1,0 +1,173 @@
+// Frame input: the reader table's choice, the readers through the path layer, and refusals
+// before allocating.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "media/frame_reader.h"
+#include "media/pictures.h"
+#include "vocabulary/little_endian.h"
+
+namespace media {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put32(Bytes& b, uint32_t v) {
+  b.resize(b.size() + 4);
+  base::StoreLe32(&b[b.size() - 4], v);
+}
+
+// An uncompressed 8-bit bottom-up BMP whose pixel (x, y) is x + 10 * y + first, with entry i
+// coloured (i, 2i, 3i).
+Bytes Bmp(int32_t width, int32_t height, uint8_t first = 0) {
+  const uint32_t stride = (static_cast<uint32_t>(width) + 3) / 4 * 4;
+  Bytes b = {'B', 'M'};
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 54 + 1024);
+  Put32(b, 40);
+  Put32(b, static_cast<uint32_t>(width));
+  Put32(b, static_cast<uint32_t>(height));
+  Put32(b, 1 | 8 << 16);  // planes, bits
+  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  for (uint32_t i = 0; i < 256; ++i) Put32(b, (i * 3 & 0xFF) | (i * 2 & 0xFF) << 8 | i << 16);
+  if (width > 0 && height > 0 && int64_t{width} * height < 4096) {
+    for (int32_t row = height - 1; row >= 0; --row) {
+      for (uint32_t x = 0; x < stride; ++x) b.push_back(static_cast<uint8_t>(x + 10 * static_cast<uint32_t>(row) + first));
+    }
+  }
+  return b;
+}
+
+// A raw frame file: a palette record, then `frames` frames of 4 x 2 pixels all equal to k.
+Bytes Raw(uint32_t frames) {
+  Bytes b = {'R', 'A', 'W', 'B'};
+  Put32(b, frames);
+  Put32(b, 4);
+  Put32(b, 2);
+  Put32(b, static_cast<uint32_t>(-40));  // 40 ms per frame
+  Put32(b, 0);
+  for (int i = 0; i < 768; ++i) b.push_back(static_cast<uint8_t>(i));
+  for (uint32_t k = 0; k < frames; ++k) {
+    Put32(b, 1);
+    b.insert(b.end(), 8, static_cast<uint8_t>(k + 1));
+  }
+  return b;
+}
+
+class FrameInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("media_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+  std::vector<Picture> ReadAll(const std::string& name, std::string& error) {
+    std::vector<Picture> frames;
+    auto reader = OpenFrameInput(name, NameMode::Legacy, error);
+    if (!reader) return frames;
+    Picture p;
+    while (frames.size() < 100 && reader->Get(p, error)) frames.push_back(p);
+    return frames;
+  }
+  std::filesystem::path dir_;
+};
+
+// The readers are chosen by content in the table's order, whatever the name says.
+TEST_F(FrameInput, ReadersAreChosenByContent) {
+  struct Case {
+    const char* name;
+    Bytes content;
+    size_t frames;  // 0: the open fails
+    const char* error;
+  };
+  const Case cases[] = {
+      {"frames.bmp", Raw(3), 3, ""},
+      {"picture.raw", Bmp(5, 3), 1, ""},
+      {"text.raw", Bytes{'h', 'e', 'l', 'l', 'o'}, 0, "not a raw frame file, nor a PNG, GIF or BMP picture"},
+      {"empty.raw", Bytes{}, 0, "not a raw frame file, nor a PNG, GIF or BMP picture"},
+      {"broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, 0, "not a readable PNG file"},
+      {"broken.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, 0, "not a readable GIF file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const auto frames = ReadAll(Write(c.name, c.content), error);
+    EXPECT_EQ(frames.size(), c.frames);
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_EQ(OpenFrameInput((dir_ / "missing.raw").string(), NameMode::Legacy, error), nullptr);
+  EXPECT_EQ(error, "cannot open the file");
+}
+
+TEST_F(FrameInput, BmpPixelsAndPaletteComeOutTopRowFirst) {
+  Picture p;
+  std::string error;
+  const Bytes file = Bmp(5, 3, 1);
+  ASSERT_TRUE(ParseBmp(file, p, error)) << error;
+  ASSERT_EQ(p.pixels.Width(), 5);
+  ASSERT_EQ(p.pixels.Height(), 3);
+  EXPECT_EQ(p.pixels.At(0, 0), 1);
+  EXPECT_EQ(p.pixels.At(4, 2), 4 + 20 + 1);
+  EXPECT_EQ(p.palette[7], (base::Rgb{7, 14, 21}));
+  // A header claiming 60000 x 60000 pixels is refused before anything is allocated.
+  EXPECT_FALSE(ParseBmp(Bmp(60000, 60000), p, error));
+  EXPECT_FALSE(ParseBmp(Bmp(5, INT32_MIN), p, error));
+}
+
+TEST_F(FrameInput, RawFramesKeepTheirPaletteAndRateAndStartAgainAfterReset) {
+  std::string error;
+  auto reader = OpenFrameInput(Write("a.raw", Raw(2)), NameMode::Literal, error);
+  ASSERT_NE(reader, nullptr) << error;
+  EXPECT_EQ(reader->FrameRate(), 40);
+  Picture p;
+  ASSERT_TRUE(reader->Get(p, error));
+  ASSERT_TRUE(reader->Get(p, error));
+  EXPECT_EQ(p.pixels.At(3, 1), 2);
+  EXPECT_EQ(p.palette.Bytes()[767], 255);
+  EXPECT_FALSE(reader->Get(p, error));
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(reader->Reset(error));
+  ASSERT_TRUE(reader->Get(p, error));
+  EXPECT_EQ(p.pixels.At(0, 0), 1);
+  // Cut inside the second frame.
+  Bytes cut = Raw(2);
+  cut.resize(cut.size() - 3);
+  EXPECT_EQ(ReadAll(Write("cut.raw", cut), error).size(), 1u);
+  EXPECT_EQ(error, "raw frame file ends inside a frame");
+}
+
+// Names a sequence makes are content names: found with backslashes and in any letter case,
+// as scripts find theirs.
+TEST_F(FrameInput, SequenceNamesAreFoundAsScriptsFindThem) {
+  std::filesystem::create_directories(dir_ / "Shots");
+  for (uint8_t k = 1; k <= 3; ++k) Write("Shots/PIC0" + std::to_string(k) + ".BMP", Bmp(4, 2, k));
+  std::string error;
+  const auto frames = ReadAll(dir_.string() + "\\shots\\pic??.bmp", error);
+  ASSERT_EQ(frames.size(), 3u) << error;  // starts at 1: there is no picture 0
+  EXPECT_EQ(frames[2].pixels.At(0, 0), 3);
+  EXPECT_EQ(ReadAll(dir_.string() + "/shots/pic??.bmp*3-2", error).size(), 2u);
+  EXPECT_EQ(ReadAll(dir_.string() + "/shots/pic??.bmp*2-5", error).size(), 2u);
+  EXPECT_NE(error.find("missing picture"), std::string::npos) << error;
+  EXPECT_EQ(OpenFrameInput(dir_.string() + "/shots/pic??.bmp*x", NameMode::Legacy, error), nullptr);
+}
+
+}  // namespace
+}  // namespace media
