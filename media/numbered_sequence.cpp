@@ -4,6 +4,7 @@
 // missing number. The names are content names: they are found as scripts find theirs.
 #include <cstdlib>
 
+#include "base/numbered_name.h"
 #include "media/frame_readers.h"
 #include "media/pictures.h"
 
@@ -67,23 +68,7 @@ class NumberedPictures final : public FrameReader {
   }
 
  private:
-  // The number fills the '?' positions from the right; extra digits go before the first one.
-  std::string NameOf(int64_t number) const {
-    std::string name = pattern_;
-    std::string digits = std::to_string(number);
-    size_t position = name.rfind('?');
-    while (position != std::string::npos) {
-      name[position] = digits.empty() ? '0' : digits.back();
-      if (!digits.empty()) digits.pop_back();
-      const size_t before = position == 0 ? std::string::npos : name.rfind('?', position - 1);
-      if (before == std::string::npos) {
-        name.insert(position, digits);
-        break;
-      }
-      position = before;
-    }
-    return name;
-  }
+  std::string NameOf(int64_t number) const { return base::ExpandNumbered(pattern_, number); }
 
   std::string pattern_;
   int64_t first_ = 0;

@@ -1,5 +1,6 @@
-// Sound input: wave and raw PCM files, Quarn audio tracks, list files and numbered sequences,
-// handed out as PCM at the rate, sample size and channel count the caller asks for.
+// Sound input: the readers of sound_readers.cpp (wave and raw PCM files, Quarn audio tracks,
+// list files and numbered sequences) handed out as PCM at the rate, sample size and channel
+// count the caller asks for.
 #include "sound/sound_input.h"
 
 #include <algorithm>
@@ -10,154 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/path.h"
-#include "quarn/audio_track_reader.h"
-#include "quarn/format.h"
-#include "quarn/quarn.h"
+#include "sound/sound_readers.h"
 
 namespace sound {
 
 namespace {
 
-enum Kind : int32_t { kWave = 1, kQuarn = 2, kAvi = 3, kList = 4, kQuickTime = 5, kTolvek = 6, kDirectShow = 7 };
-
 // Lists may name lists; a list that names itself must not recurse without end.
 constexpr int kMaxListDepth = 8;
-constexpr size_t kWorkSize = 16384;
-
-bool EndsWithNoCase(const std::string& name, const char* extension) {
-  const size_t n = std::strlen(extension);
-  if (name.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    const char a = name[name.size() - n + i];
-    const char b = extension[i];
-    if ((a >= 'A' && a <= 'Z' ? a + 32 : a) != (b >= 'A' && b <= 'Z' ? b + 32 : b)) return false;
-  }
-  return true;
-}
-
-// -v, with the most negative value negated to itself (it stays a frame or time far beyond any
-// end).
-int32_t Negated(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
-uint64_t Magnitude(int32_t v) { return v < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint64_t>(v); }
-
-bool HasExtensionText(const std::string& name) {
-  std::string buffer = name.substr(0, MOX_PATH_SIZE - 1);
-  return HasExtension(buffer.c_str()) != nullptr;
-}
-
-// The list-line reader: repeated lines, numbered sequences, then the next line of the list
-// file (or the name given to SFileOpen when there is no list file).
-struct ListLines {
-  MoxFile* file = nullptr;
-  std::string directName;
-  bool directUsed = false;
-  int32_t repeatsLeft = 0;
-  std::string repeatedLine;
-  int32_t repeatedStart = 0;
-  int32_t repeatedEnd = 0;
-  std::string pattern;
-  // 64 bits: a sequence that ends at the largest 32-bit number must not count on past it.
-  int64_t nextNumber = 0;
-  int64_t lastNumber = -1;
-  bool sawPattern = false;
-
-  void Rewind() {
-    if (file) MoxFileSetPos(file, 0);
-    directUsed = false;
-    repeatsLeft = 0;
-    nextNumber = 0;
-    lastNumber = -1;
-  }
-
-  // An empty name ends the list.
-  std::string Next(int32_t* start, int32_t* end) {
-    for (;;) {
-      if (repeatsLeft > 0) {
-        --repeatsLeft;
-        *start = repeatedStart;
-        *end = repeatedEnd;
-        return repeatedLine;
-      }
-      if (nextNumber <= lastNumber) {
-        *start = 0;
-        *end = 0;
-        return ExpandNumbered(pattern, static_cast<int32_t>(nextNumber++));
-      }
-      char line[MOX_PATH_SIZE] = {};
-      if (file) {
-        if (MoxFileAtEnd(file)) {
-          MoxFileSetPos(file, 0);
-          return {};
-        }
-        MoxFileGetLine(file, line, 128);
-      } else {
-        if (directUsed) return {};
-        directUsed = true;
-        std::snprintf(line, sizeof line, "%s", directName.c_str());
-      }
-      const int32_t s = GetSwitchNum(line, 'S', 0);
-      const int32_t e = GetSwitchNum(line, 'E', 0);
-      const int32_t repeats = GetSwitchNum(line, 'L', 1);
-      Trim(line);
-      if (line[0] == '#' || line[0] == '\0') continue;
-      std::string text(line);
-      const size_t question = text.find('?');
-      if (question != std::string::npos) {
-        sawPattern = true;
-        int32_t first = s;
-        int32_t last = e;
-        const size_t star = text.find('*', question);
-        if (star != std::string::npos) {
-          const std::string numbers = text.substr(star + 1);
-          text.resize(star);
-          Trim(text.data());
-          text.resize(std::strlen(text.c_str()));
-          first = static_cast<int32_t>(std::strtol(numbers.c_str(), nullptr, 10));
-          const size_t dash = numbers.find('-');
-          last = dash != std::string::npos ? static_cast<int32_t>(std::strtol(numbers.c_str() + dash + 1, nullptr, 10))
-                                           : first;
-        }
-        if (last <= 0 || last < first) last = first;
-        pattern = text;
-        nextNumber = first;
-        lastNumber = last;
-        continue;
-      }
-      repeatsLeft = std::max(repeats, 1) - 1;
-      repeatedLine = text;
-      repeatedStart = s;
-      repeatedEnd = e;
-      *start = s;
-      *end = e;
-      return text;
-    }
-  }
-};
 
 }  // namespace
-
-std::string ExpandNumbered(const std::string& pattern, int32_t number) {
-  std::string digits = std::to_string(number < 0 ? 0 : number);
-  const size_t slots = static_cast<size_t>(std::count(pattern.begin(), pattern.end(), '?'));
-  if (digits.size() < slots) digits.insert(0, slots - digits.size(), '0');
-  const size_t extra = digits.size() - slots;
-  std::string out;
-  size_t next = extra;
-  bool first = true;
-  for (char c : pattern) {
-    if (c != '?') {
-      out += c;
-      continue;
-    }
-    if (first) {
-      out += digits.substr(0, extra);
-      first = false;
-    }
-    out += digits[next++];
-  }
-  return out;
-}
 
 WaveResult ParseWaveBytes(std::span<const uint8_t> file, WaveInfo* info) {
   return ParseWave(
@@ -198,57 +61,6 @@ bool ReadWave(const std::string& name, Wave& wave, std::string& error) {
   return ok;
 }
 
-}  // namespace sound
-
-struct SoundSourceState {
-  int32_t kind = 0;
-  MoxMessageCallback callback = nullptr;
-  int depth = 0;
-
-  std::vector<uint8_t> work;
-  size_t workSize = sound::kWorkSize;
-  size_t dataEnd = 0;
-  size_t readPos = 0;
-  bool workAllocated = false;
-
-  uint64_t remaining = 0;
-  uint64_t total = 0;
-  uint64_t skip = 0;
-  uint64_t startSkip = 0;
-
-  MoxFile* file = nullptr;
-  uint64_t dataStart = 0;
-
-  QuarnAnim* anim = nullptr;
-  quarn::TrackReader reader;
-  uint32_t trackFlags = 0;
-  bool quarnEnded = false;  // the animation's last frame was read
-
-  // Lists.
-  sound::ListLines lines;
-  SoundSource* entry = nullptr;
-  int32_t track = 0;
-  // Full names of the list files this source lies in, its own last.
-  std::vector<std::string> lists;
-
-  // Conversion.
-  uint64_t outFrames = 0;
-  int32_t held[2] = {0, 0};
-  int32_t accumulator[2] = {0, 0};
-  int32_t step[2] = {0, 0};
-  bool heldLast = false;  // up-sampling: the held frame is the source's last
-
-  ~SoundSourceState() {
-    if (file) MoxFileClose(file);
-    if (lines.file) MoxFileClose(lines.file);
-    if (anim) QuarnClose(anim);
-    if (entry) SFileClose(entry);
-  }
-};
-
-namespace sound {
-namespace {
-
 void Report(const SoundSourceState& s, const char* text, int kind) {
   if (s.callback) s.callback(text, kind);
 }
@@ -262,138 +74,17 @@ uint64_t Converted(uint64_t bytes, const SoundSource& r) {
   return r.outputFrameBytes ? out - out % r.outputFrameBytes : 0;
 }
 
-SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
-                        int32_t end, int32_t track, uint32_t rawFormat, uint64_t rawOffset,
-                        MoxMessageCallback callback, int depth, const std::vector<std::string>& enclosing);
-
-// ---- Kinds -------------------------------------------------------------------------------
-
-bool OpenWaveOrRaw(SoundSource& r, SoundSourceState& s, const std::string& name, uint32_t rawFormat,
-                   uint64_t rawOffset) {
-  MoxFile* file = MoxFileOpen(static_cast<int32_t>(kWorkSize), name.c_str(), MOXFILE_READ);
-  if (!file) return false;
-  const uint64_t size = MoxFileSize(file);
-  if (rawFormat != 0) {
-    if (size == 0) {
-      MoxFileClose(file);
-      return false;
-    }
-    const uint64_t startAt = std::min(rawOffset, size - 1);
-    r.sourceRate = rawFormat >> 3;
-    r.sourceChannels = (rawFormat & 1) ? 2 : 1;
-    r.sourceBits = (rawFormat & 2) ? 16 : 8;
-    s.dataStart = startAt;
-    s.total = size - startAt;
-    if (r.sourceRate == 0) {
-      MoxFileClose(file);
-      return false;
-    }
-  } else {
-    WaveInfo info;
-    auto readAt = [&](uint64_t offset, std::span<uint8_t> out) -> size_t {
-      MoxFileSetPos(file, offset);
-      return MoxFileGet(file, out.data(), static_cast<uint32_t>(out.size()));
-    };
-    if (ParseWave(size, readAt, &info) != WaveResult::Ok) {
-      MoxFileClose(file);
-      return false;
-    }
-    r.sourceRate = info.rate;
-    r.sourceChannels = info.channels;
-    r.sourceBits = info.bits;
-    s.dataStart = info.dataStart;
-    s.total = info.dataBytes;
-  }
-  MoxFileSetPos(file, s.dataStart);
-  s.file = file;
-  s.kind = kWave;
-  SetText(r.kindName, "Wave");
-  SetText(r.fileName, name);
-  return true;
+bool HasExtensionText(const std::string& name) {
+  std::string buffer = name.substr(0, MOX_PATH_SIZE - 1);
+  return HasExtension(buffer.c_str()) != nullptr;
 }
 
-// 0: no such file; 1: opened; -1: a Quarn file without the sound asked for (already reported).
-int OpenQuarn(SoundSource& r, SoundSourceState& s, std::string name, int32_t track) {
-  if (!HasExtensionText(name)) name += ".qrn";
-  QuarnAnim* anim = QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing);
-  if (!anim) return 0;
-  int chosen = -1;
-  if (track <= 0) {
-    for (int k = 0; k < quarn::kTrackCount && chosen < 0; ++k) {
-      if (quarn::TrackPlayable(anim->trackFormat[k])) chosen = k;
-    }
-  } else {
-    chosen = std::min(track, 7) - 1;
-    if (!quarn::TrackPlayable(anim->trackFormat[chosen])) chosen = -1;
-  }
-  if (chosen < 0 || !s.reader.Open(anim, chosen)) {
-    Report(s, track <= 0 ? "No sound found in the Quarn file." : "No sound found in the specified Quarn track.", 2);
-    QuarnClose(anim);
-    return -1;
-  }
-  s.anim = anim;
-  s.kind = kQuarn;
-  s.trackFlags = kQuarnOpenTrack0 << chosen;
-  if (track <= 0) SetText(r.kindName, "Quarn");
-  SetText(r.fileName, name);
-  r.sourceRate = s.reader.Rate();
-  r.sourceBits = s.reader.Bits();
-  r.sourceChannels = s.reader.Channels();
-  const uint64_t perSecond = uint64_t{r.sourceRate} * r.sourceBits / 8 * r.sourceChannels;
-  s.workSize = static_cast<size_t>(std::max<uint64_t>(perSecond * 2, 4096));
-  // Both kinds of track hold as much sound as their frames last (the frame count alone, times
-  // the rate, would claim far more than a plain track carries).
-  const uint64_t total = perSecond * anim->frameCount * quarn::FrameDuration(anim->frameRate) / 100000;
-  s.total = total - total % 4;
-  return 1;
-}
+}  // namespace sound
 
-bool OpenList(SoundSource& r, SoundSourceState& s, uint32_t rate, uint32_t bits, uint32_t channels, int32_t track) {
-  s.kind = kList;
-  s.track = track;
-  SetText(r.kindName, "List");
-  uint64_t total = 0;
-  bool first = true;
-  for (;;) {
-    int32_t start = 0;
-    int32_t end = 0;
-    const std::string name = s.lines.Next(&start, &end);
-    if (name.empty()) break;
-    SoundSource* entry =
-        OpenSource(name.c_str(), rate, bits, channels, Negated(start), Negated(end), track, 0, 0, nullptr, s.depth + 1,
-                   s.lists);
-    // A line that does not open fails the same way each time it is repeated.
-    if (!entry) {
-      s.lines.repeatsLeft = 0;
-      continue;
-    }
-    if (first) {
-      // The first entry that opens fills in what the caller left open.
-      if (rate == 0) rate = entry->outputRate;
-      if (bits != 8 && bits != 16) bits = entry->outputBits;
-      if (channels != 1 && channels != 2) channels = entry->outputChannels;
-      r.outputRate = rate;
-      r.outputBits = bits;
-      r.outputChannels = channels;
-      r.outputFrameBytes = channels * bits / 8;
-      first = false;
-    }
-    // The repeats of a line are the same entry again: counted, not opened, however many.
-    total += Converted(entry->state->total, *entry) * (uint64_t{1} + static_cast<uint32_t>(s.lines.repeatsLeft));
-    s.lines.repeatsLeft = 0;
-    SFileClose(entry);
-  }
-  s.lines.Rewind();
-  if (total == 0) {
-    Report(s, "No files in the list file.", 2);
-    return false;
-  }
-  r.sourceRate = r.outputRate;
-  r.sourceBits = r.outputBits;
-  r.sourceChannels = r.outputChannels;
-  s.total = total;
-  return true;
-}
+SoundSourceState::~SoundSourceState() = default;
+
+namespace sound {
+namespace {
 
 // ---- Reading source frames ------------------------------------------------------------------
 
@@ -407,36 +98,11 @@ bool Refill(SoundSourceState& s) {
   std::memmove(s.work.data(), s.work.data() + s.readPos, kept);
   s.readPos = 0;
   s.dataEnd = kept;
-  for (;;) {
-    if (s.remaining == 0) return false;
-    size_t got = 0;
-    if (s.kind == kWave) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(s.workSize - kept, s.remaining));
-      got = MoxFileGet(s.file, s.work.data() + kept, static_cast<uint32_t>(want));
-      if (got == 0) s.remaining = 0;  // the file is shorter than its header said
-    } else if (s.kind == kQuarn) {
-      // One frame's sound per refill; a pending start skip drops whole frames until it ends
-      // inside one.
-      std::vector<uint8_t> pcm;
-      QuarnAnim* anim = s.anim;
-      bool last = false;
-      while (pcm.empty() && !last) {
-        s.reader.DecodeCurrent(anim, pcm);
-        last = s.quarnEnded = anim->frameNumber + 1 >= anim->frameCount || anim->readError != 0;
-        if (!last) QuarnAdvance(anim);
-      }
-      const size_t drop = static_cast<size_t>(std::min<uint64_t>(s.skip, pcm.size()));
-      s.skip -= drop;
-      got = static_cast<size_t>(std::min<uint64_t>(pcm.size() - drop, s.remaining));
-      s.work.resize(std::max(s.work.size(), kept + got));
-      if (got > 0) std::memcpy(s.work.data() + kept, pcm.data() + drop, got);
-      if (last) s.remaining = got;  // the last frame's sound is all there is
-      if (got == 0 && !last) continue;
-    }
-    s.remaining -= std::min<uint64_t>(got, s.remaining);
-    s.dataEnd = kept + got;
-    return got > 0;
-  }
+  if (s.remaining == 0) return false;
+  const size_t got = s.reader->Get(s, kept);
+  s.remaining -= std::min<uint64_t>(got, s.remaining);
+  s.dataEnd = kept + got;
+  return got > 0;
 }
 
 int32_t SampleAt(const uint8_t* p, uint32_t bits, unsigned channel) {
@@ -460,63 +126,6 @@ bool TakeFrame(SoundSource& r, SoundSourceState& s, int32_t* left, int32_t* righ
   return true;
 }
 
-uint32_t GetList(SoundSource& r, SoundSourceState& s, uint8_t* out, uint32_t count) {
-  count = static_cast<uint32_t>(std::min<uint64_t>(count, s.remaining));
-  uint32_t written = 0;
-  while (written < count && !r.done) {
-    if (!s.entry) {
-      int32_t start = 0;
-      int32_t end = 0;
-      const std::string name = s.lines.Next(&start, &end);
-      if (name.empty()) {
-        r.done = 1;
-        break;
-      }
-      SoundSource* entry = OpenSource(name.c_str(), r.outputRate, r.outputBits, r.outputChannels, Negated(start),
-                                      Negated(end), s.track, 0, 0, nullptr, s.depth + 1, s.lists);
-      if (!entry) {
-        s.lines.repeatsLeft = 0;
-        continue;
-      }
-      const uint64_t length = Converted(entry->state->total, *entry);
-      if (length == 0) {
-        s.lines.repeatsLeft = 0;  // nothing to deliver, however often
-        SFileClose(entry);
-        continue;
-      }
-      if (s.skip > 0) {
-        if (length <= s.skip) {
-          s.skip -= length;
-          // Repeats of this line that lie wholly inside the skip are passed over unopened.
-          const uint64_t whole = std::min<uint64_t>(static_cast<uint32_t>(s.lines.repeatsLeft), s.skip / length);
-          s.lines.repeatsLeft -= static_cast<int32_t>(whole);
-          s.skip -= whole * length;
-          SFileClose(entry);
-          continue;
-        }
-        const uint64_t perSecond = uint64_t{r.outputRate} * r.outputFrameBytes;
-        const uint64_t ms = perSecond ? s.skip * 1000 / perSecond : 0;
-        SFileClose(entry);
-        s.skip = 0;
-        entry = OpenSource(name.c_str(), r.outputRate, r.outputBits, r.outputChannels,
-                           Negated(static_cast<int32_t>(std::min<uint64_t>(Magnitude(start) + ms, 0x7FFFFFFF))),
-                           Negated(end), s.track, 0, 0, nullptr, s.depth + 1, s.lists);
-        if (!entry) continue;
-      }
-      s.entry = entry;
-    }
-    const uint32_t got = SFileGet(s.entry, out + written, count - written);
-    written += got;
-    s.remaining -= std::min<uint64_t>(got, s.remaining);
-    if (s.entry->done || got == 0) {
-      SFileClose(s.entry);
-      s.entry = nullptr;
-    }
-    if (s.remaining == 0) r.done = 1;
-  }
-  return written;
-}
-
 void StoreFrame(const SoundSource& r, uint8_t* out, int32_t left, int32_t right) {
   if (r.outputChannels == 1 && left != right) left = (left + right) / 2;
   const int32_t values[2] = {left, right};
@@ -534,17 +143,16 @@ void StoreFrame(const SoundSource& r, uint8_t* out, int32_t left, int32_t right)
 // ---- Opening --------------------------------------------------------------------------------
 
 void ApplyStartAndEnd(SoundSource& r, SoundSourceState& s, int32_t start, int32_t end) {
-  uint32_t duration = 0;  // of one video frame, 10 us units
-  if (s.kind == kQuarn) duration = quarn::FrameDuration(s.anim->frameRate);
+  const std::optional<uint32_t> duration = s.reader->FrameDuration();  // of one video frame, 10 us units
   auto toMs = [&](int32_t v, bool isEnd) -> uint64_t {
     if (v >= 0) return static_cast<uint64_t>(v);
     const uint64_t n = 0 - static_cast<uint64_t>(static_cast<int64_t>(v));
-    if (s.kind == kQuarn) return (isEnd ? n : n - 1) * duration / 100;
+    if (duration) return (isEnd ? n : n - 1) * *duration / 100;
     return n;
   };
   const uint64_t startMs = toMs(start, false);
   const uint64_t endMs = toMs(end, true);
-  const bool list = s.kind == kList;
+  const bool list = s.reader->DeliversOutput();
   const uint64_t frame = list ? r.outputFrameBytes : r.sourceFrameBytes;
   const uint64_t rate = list ? r.outputRate : r.sourceRate;
   if (frame == 0) return;
@@ -552,12 +160,7 @@ void ApplyStartAndEnd(SoundSource& r, SoundSourceState& s, int32_t start, int32_
   offset -= offset % frame;
   if (offset < s.total) {
     s.total -= offset;
-    if (s.kind == kWave) {
-      s.dataStart += offset;
-      MoxFileSetPos(s.file, s.dataStart);
-    } else {
-      s.skip = s.startSkip = offset;
-    }
+    if (!s.reader->Seek(offset)) s.skip = s.startSkip = offset;
   } else if (offset > 0) {
     s.total = 0;  // a start beyond the end leaves nothing to deliver
   }
@@ -567,6 +170,8 @@ void ApplyStartAndEnd(SoundSource& r, SoundSourceState& s, int32_t start, int32_
     s.total = std::min(s.total, length);
   }
 }
+
+}  // namespace
 
 SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
                         int32_t end, int32_t track, uint32_t rawFormat, uint64_t rawOffset,
@@ -592,48 +197,33 @@ SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint
     return nullptr;
   };
 
-  const std::string given(fileName);
-  std::string name = given;
-  if (!HasExtensionText(name)) name += ".wav";
+  SoundRequest request;
+  request.given = fileName;
+  request.name = request.given;
+  if (!HasExtensionText(request.name)) request.name += ".wav";
+  request.rate = rate;
+  request.bits = bits;
+  request.channels = channels;
+  request.track = track;
+  request.rawFormat = rawFormat;
+  request.rawOffset = rawOffset;
+  request.enclosing = enclosing;
 
   // Output format asked for; a list fills open fields from its first entry.
   r->outputRate = rate;
   r->outputBits = bits;
   r->outputChannels = channels;
 
-  bool opened = false;
-  s.lines.directName = name;
-  s.lists = enclosing;
-  // A list met again inside itself would expand once more at every level for each line that
-  // names it: there it opens nothing.
-  const bool listFile = EndsWithNoCase(name, ".lst");
-  const std::string identity = listFile ? platform::FullPath(name).value_or(name) : name;
-  const bool enclosed = std::find(enclosing.begin(), enclosing.end(), identity) != enclosing.end();
-  if (name.find('?') != std::string::npos) {
-    if (!OpenList(*r, s, rate, bits, channels, track)) return fail(nullptr);
-    SetText(r->fileName, name);
-    opened = true;
-  } else if (listFile && !enclosed) {
-    s.lines.file = MoxFileOpen(4096, name.c_str(), MOXFILE_READ);
-    if (s.lines.file) {
-      s.lists.push_back(identity);
-      if (!OpenList(*r, s, rate, bits, channels, track)) return fail(nullptr);
-      SetText(r->fileName, name);
-      opened = true;
-    }
+  OpenResult result = OpenResult::NotMine;
+  for (const SoundReaderKind& kind : SoundReaderKinds()) {
+    result = kind.open(request, *r, s);
+    if (result != OpenResult::NotMine) break;
   }
-  if (!opened) opened = OpenWaveOrRaw(*r, s, name, rawFormat, rawOffset);
-  if (!opened) {
-    const int quarn = OpenQuarn(*r, s, given, track);
-    if (quarn < 0) return fail(nullptr);
-    opened = quarn > 0;
-  }
-  // Tolvek files, programs with an embedded animation, and movies read through the system's
-  // media framework or AVI reader are offered by the media-library readers when they exist.
-  if (!opened) return fail("Error opening the audio input file.");
+  if (result == OpenResult::Refused) return fail(nullptr);
+  if (result != OpenResult::Opened) return fail("Error opening the audio input file.");
 
   r->sourceFrameBytes = r->sourceChannels * r->sourceBits / 8;
-  if (s.kind != kList) {
+  if (!s.reader->DeliversOutput()) {
     r->outputRate = rate == 0 ? r->sourceRate : rate;
     r->outputBits = (bits == 8 || bits == 16) ? bits : r->sourceBits;
     r->outputChannels = (channels == 1 || channels == 2) ? channels : r->sourceChannels;
@@ -645,7 +235,6 @@ SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint
   return r;
 }
 
-}  // namespace
 }  // namespace sound
 
 uint64_t sound::SourceTotal(const SoundSource& source) { return source.state ? source.state->total : 0; }
@@ -668,9 +257,9 @@ extern "C" uint32_t SFileGet(SoundSource* r, void* destination, uint32_t count) 
     s.callback(text, s.workAllocated ? 0 : 1);
   }
   auto* out = static_cast<uint8_t*>(destination);
-  if (s.kind == sound::kList) {
+  if (s.reader->DeliversOutput()) {
     s.workAllocated = true;
-    return sound::GetList(*r, s, out, count);
+    return s.reader->GetOutput(*r, s, out, count);
   }
   if (r->sourceFrameBytes == 0) return 0;
   uint32_t written = 0;
@@ -745,17 +334,7 @@ extern "C" void SFileReset(SoundSource* r) {
   r->sourceFramesRead = 0;
   s.accumulator[0] = s.accumulator[1] = s.step[0] = s.step[1] = 0;
   s.heldLast = false;
-  if (s.kind == sound::kWave) MoxFileSetPos(s.file, s.dataStart);
-  if (s.kind == sound::kQuarn) {
-    QuarnSeek(s.anim, 1);
-    s.reader.Restart();
-    s.quarnEnded = false;
-  }
-  if (s.kind == sound::kList) s.lines.Rewind();
-  if (s.entry) {
-    SFileClose(s.entry);
-    s.entry = nullptr;
-  }
+  s.reader->Reset(s);
   s.remaining = s.total;
   s.skip = s.startSkip;
   r->done = s.total == 0 ? 1 : 0;

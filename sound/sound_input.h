@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/numbered_name.h"
 #include "vocabulary/little_endian.h"
 
 namespace sound {
@@ -31,9 +32,8 @@ enum class WaveResult { Ok, NotWave, Damaged };
 template <typename ReadAt>
 WaveResult ParseWave(uint64_t fileSize, ReadAt readAt, WaveInfo* info);
 
-// Expands a numbered name pattern: each '?' takes one decimal digit, the rightmost the units;
-// digits that do not fit go before the leftmost '?'.
-std::string ExpandNumbered(const std::string& pattern, int32_t number);
+// Numbered names of sequences, shared with the picture sequences.
+using base::ExpandNumbered;
 
 // Source bytes between the start and the end of an open source.
 uint64_t SourceTotal(const SoundSource& source);

@@ -1,0 +1,19 @@
+// The sound readers in the order they are tried: numbered sequences and list files by their
+// name, then wave and raw files, then Quarn files. Tolvek files, programs with an embedded
+// animation, and movies read through the system's media framework or AVI reader join this
+// table when the media library has their readers.
+#include "sound/sound_readers.h"
+
+namespace sound {
+
+std::span<const SoundReaderKind> SoundReaderKinds() {
+  static constexpr SoundReaderKind kKinds[] = {
+      {"numbered sequence", OpenNumberedSequence},
+      {"list file", OpenListFile},
+      {"wave or raw file", OpenWaveOrRaw},
+      {"Quarn file", OpenQuarnTrack},
+  };
+  return kKinds;
+}
+
+}  // namespace sound
