@@ -7,8 +7,7 @@
 namespace quarn {
 
 void ApplyPaletteCommands(std::span<const uint8_t> commands, uint8_t* palette) {
-  std::array<uint8_t, 768> previous;
-  std::memcpy(previous.data(), palette, previous.size());
+  const base::Palette previous(std::span<const uint8_t, base::Palette::kBytes>(palette, base::Palette::kBytes));
   size_t n = 0;
   size_t at = 0;
   while (n < 256 && at < commands.size()) {
@@ -20,7 +19,7 @@ void ApplyPaletteCommands(std::span<const uint8_t> commands, uint8_t* palette) {
       const size_t source = commands[at++];
       const size_t count = std::min<size_t>((c & 0x3Fu) + 1, 256 - n);
       const size_t copied = std::min(count, 256 - source);  // entries past 255 keep their colour
-      std::memcpy(palette + 3 * n, previous.data() + 3 * source, 3 * copied);
+      std::memcpy(palette + 3 * n, previous.Bytes().data() + 3 * source, 3 * copied);
       n += count;
     } else {
       if (commands.size() - at < 2) break;

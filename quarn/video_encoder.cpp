@@ -42,15 +42,15 @@ VideoEncoder::VideoEncoder(const VideoCoding& coding) : coding_(coding) {
   blocks_.resize(coding.BlockCount());
 }
 
-void VideoEncoder::UpdateDistances(std::span<const uint8_t, 768> palette) {
-  if (haveDistances_ && std::equal(palette.begin(), palette.end(), distancePalette_.begin())) return;
-  std::copy(palette.begin(), palette.end(), distancePalette_.begin());
+void VideoEncoder::UpdateDistances(const base::Palette& palette) {
+  if (haveDistances_ && palette == distancePalette_) return;
+  distancePalette_ = palette;
   distance_.resize(256 * 256);
   for (int a = 0; a < 256; ++a) {
     for (int b = 0; b < 256; ++b) {
       uint32_t d = 0;
       for (int c = 0; c < 3; ++c) {
-        const int diff = int{palette[3 * a + c]} - int{palette[3 * b + c]};
+        const int diff = int{palette.Bytes()[static_cast<size_t>(3 * a + c)]} - int{palette.Bytes()[static_cast<size_t>(3 * b + c)]};
         d += static_cast<uint32_t>(diff * diff);
       }
       distance_[a * 256 + b] = d;
@@ -199,7 +199,7 @@ void VideoEncoder::EmitFull(const uint8_t* px, std::vector<uint16_t>& symbols) c
 }
 
 void VideoEncoder::Encode(std::span<const uint8_t> picture, std::span<uint8_t> shown, bool shownValid,
-                          std::span<const uint8_t, 768> palette, bool exact, std::vector<uint16_t>& symbols) {
+                          const base::Palette& palette, bool exact, std::vector<uint16_t>& symbols) {
   const uint32_t width = coding_.width;
   const uint32_t perRow = coding_.BlocksPerRow();
   const uint32_t total = coding_.BlockCount();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quarn/format.h"
+#include "vocabulary/palette.h"
 
 namespace quarn {
 
@@ -42,7 +43,7 @@ class VideoEncoder {
   // components) measures lossy errors. Appends the symbol words to `symbols` and updates `shown`
   // to the decoded result. `exact` forces lossless coding for this picture.
   void Encode(std::span<const uint8_t> picture, std::span<uint8_t> shown, bool shownValid,
-              std::span<const uint8_t, 768> palette, bool exact, std::vector<uint16_t>& symbols);
+              const base::Palette& palette, bool exact, std::vector<uint16_t>& symbols);
 
  private:
   struct Block {
@@ -56,12 +57,12 @@ class VideoEncoder {
   void Classify(const uint8_t* px, const uint8_t* shown, bool shownValid, bool lossy, Block& block);
   void ClassifyLossy(const uint8_t* px, const uint8_t* shown, bool shownValid, Block& block) const;
   void EmitFull(const uint8_t* px, std::vector<uint16_t>& symbols) const;
-  void UpdateDistances(std::span<const uint8_t, 768> palette);
+  void UpdateDistances(const base::Palette& palette);
 
   VideoCoding coding_;
   uint32_t threshold_ = 0;  // per block
   std::vector<Block> blocks_;
-  std::array<uint8_t, 768> distancePalette_{};
+  base::Palette distancePalette_;
   bool haveDistances_ = false;
   std::vector<uint32_t> distance_;  // 256 x 256 squared RGB distances
 };

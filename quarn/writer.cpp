@@ -139,7 +139,7 @@ bool QuarnWriter::AddFrame(std::span<const uint8_t> pixels, std::span<const uint
   pendingType_ = pendingPalette_.empty() ? 0 : kFramePalette;
   shownPalette_ = next;
   pendingSymbols_.clear();
-  video_->Encode(pixels, shown_, frameCount_ != 0, next.Expanded6().Bytes(), false, pendingSymbols_);
+  video_->Encode(pixels, shown_, frameCount_ != 0, next.Expanded6(), false, pendingSymbols_);
   if (frameCount_ == 0) {
     firstShown_ = shown_;
     firstPalette_ = next;
@@ -243,7 +243,7 @@ bool QuarnWriter::AddRingFrame() {
   type = static_cast<uint8_t>(type | firstAudioType_);
   std::vector<uint16_t> symbols;
   // Exact whatever the quality: the frames after it are coded against frame 0's picture.
-  video_->Encode(firstShown_, shown_, true, firstPalette_.Expanded6().Bytes(), true, symbols);
+  video_->Encode(firstShown_, shown_, true, firstPalette_.Expanded6(), true, symbols);
   return StoreFrame(type, chunks, symbols);
 }
 
