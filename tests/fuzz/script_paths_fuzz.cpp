@@ -2,13 +2,14 @@
 // compiled lines (recorded tokens, interned variables, cached numbers, tails and labels). Both
 // runs must leave the same trace, the same variables, the same random state and the same error
 // box; any difference stops the fuzzer with both results. Each run traces into trace.txt in a
-// scratch directory, bounded in commands, with the virtual clock.
+// scratch directory of its own, bounded in commands, with the virtual clock.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,12 +21,27 @@
 
 namespace {
 
+std::filesystem::path& ScratchDir() {
+  static std::filesystem::path dir;
+  return dir;
+}
+
+void RemoveScratchDir() {
+  std::error_code error;
+  std::filesystem::current_path(std::filesystem::temp_directory_path(error), error);
+  std::filesystem::remove_all(ScratchDir(), error);
+}
+
+// A directory of this process alone: the two runs of one input read back the same trace.txt,
+// and another fuzzer or replay running at the same time must not write into it.
 bool Prepare() {
   platform::UseVirtualClock(true);
   std::error_code error;
-  auto dir = std::filesystem::temp_directory_path(error) / "quarn-script-paths-fuzz";
-  std::filesystem::create_directories(dir, error);
-  std::filesystem::current_path(dir, error);
+  ScratchDir() = std::filesystem::temp_directory_path(error) /
+                 ("quarn-script-paths-fuzz-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(ScratchDir(), error);
+  std::filesystem::current_path(ScratchDir(), error);
+  std::atexit(RemoveScratchDir);
   return true;
 }
 
