@@ -64,15 +64,6 @@ DisplayBackend ChooseDisplayBackend(bool headlessRequested) {
   return DisplayBackend::Window;
 }
 
-std::unique_ptr<Display> CreateDisplay(DisplayBackend backend) {
-  if (backend == DisplayBackend::Window) {
-    // The windowed back end is not part of this build yet.
-    static std::once_flag said;
-    SayOnce(said, "No windowed display in this build: running headless.\n");
-  }
-  return CreateHeadlessDisplay();
-}
-
 bool WritePng(const RgbImage& image, const std::string& path) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {

@@ -110,8 +110,12 @@ enum class DisplayBackend { Headless, Window };
 // DISPLAY nor WAYLAND_DISPLAY is set), which is said once on standard error.
 DisplayBackend ChooseDisplayBackend(bool headlessRequested);
 
-std::unique_ptr<Display> CreateDisplay(DisplayBackend backend);
-std::unique_ptr<Display> CreateHeadlessDisplay();
+class EventSource;
+
+// A headless window. With `focus` its keyboard focus is the one the focus events delivered by
+// that source left (a newly opened window takes the focus); without, it always has the focus
+// while open. The source must outlive the display.
+std::unique_ptr<Display> CreateHeadlessDisplay(EventSource* focus = nullptr);
 
 // Writes `image` as an 8-bit RGB PNG file (the host path as given). False on any failure; a
 // partly written file is removed.

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/headless_focus.h"
 
 namespace platform {
 namespace {
@@ -330,19 +329,10 @@ void EventSource::Track(InputEvent& event) {
       break;
     case EventType::Focus:
       focused_ = event.focused;
-      if (backend_ == nullptr) {
-        detail::SetHeadlessFocus(event.focused);
-      }
       break;
     default:
       break;
   }
-}
-
-std::unique_ptr<EventSource> CreateEventSource(DisplayBackend backend) {
-  // The window system's events come with the windowed display; until then both are headless.
-  (void)backend;
-  return std::make_unique<EventSource>();
 }
 
 }  // namespace platform

@@ -130,6 +130,9 @@ class EventSource {
   void WarpMouse(int x, int y);
   // Focus as the delivered events left it (true until told otherwise).
   bool Focused() const { return focused_; }
+  // The window gained or lost the focus without an event to say so (a newly opened window is
+  // made foreground).
+  void NoteFocus(bool focused) { focused_ = focused; }
 
  private:
   void Track(InputEvent& event);
@@ -139,8 +142,5 @@ class EventSource {
   MouseState mouse_;
   bool focused_ = true;
 };
-
-// The event source that goes with displays of `backend`.
-std::unique_ptr<EventSource> CreateEventSource(DisplayBackend backend);
 
 }  // namespace platform

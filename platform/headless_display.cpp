@@ -1,23 +1,12 @@
 // The headless display: the window exists only in memory, as the picture it would show.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 #include "platform/display.h"
-#include "platform/headless_focus.h"
+#include "platform/events.h"
 #include "vocabulary/size_limits.h"
 
 namespace platform {
-namespace detail {
-namespace {
-std::atomic<bool> headlessFocus{true};
-}  // namespace
-
-void SetHeadlessFocus(bool focused) { headlessFocus.store(focused, std::memory_order_relaxed); }
-bool HeadlessFocus() { return headlessFocus.load(std::memory_order_relaxed); }
-
-}  // namespace detail
-
 namespace {
 
 constexpr int kMaxSide = static_cast<int>(base::kMaxPictureSide);
@@ -28,6 +17,8 @@ bool ValidSize(int width, int height) {
 
 class HeadlessDisplay final : public Display {
  public:
+  explicit HeadlessDisplay(EventSource* focus) : focus_(focus) {}
+
   bool Open(const DisplayConfig& config) override {
     Close();
     if (!ValidSize(config.width, config.height)) {
@@ -37,7 +28,7 @@ class HeadlessDisplay final : public Display {
     open_ = true;
     Clear(config.width, config.height);
     // A new window is made foreground and gets the focus.
-    detail::SetHeadlessFocus(true);
+    if (focus_ != nullptr) focus_->NoteFocus(true);
     return true;
   }
 
@@ -103,7 +94,7 @@ class HeadlessDisplay final : public Display {
     return true;
   }
 
-  bool HasFocus() const override { return open_ && detail::HeadlessFocus(); }
+  bool HasFocus() const override { return open_ && (focus_ == nullptr || focus_->Focused()); }
   int DesktopBitsPerPixel() const override { return 24; }
 
   bool Screenshot(RgbImage& image) const override {
@@ -123,6 +114,7 @@ class HeadlessDisplay final : public Display {
     shown_.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
   }
 
+  EventSource* focus_;
   DisplayConfig config_;
   bool open_ = false;
   base::Palette palette_;
@@ -131,6 +123,8 @@ class HeadlessDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> CreateHeadlessDisplay() { return std::make_unique<HeadlessDisplay>(); }
+std::unique_ptr<Display> CreateHeadlessDisplay(EventSource* focus) {
+  return std::make_unique<HeadlessDisplay>(focus);
+}
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -28,17 +29,6 @@ constexpr std::array<std::pair<std::string_view, MessageAnswer>, 7> kAnswerNames
     {"yes", Yes},
     {"no", No},
 }};
-
-struct BoxState {
-  std::mutex lock;
-  std::deque<MessageAnswer> answers;
-  MessageBoxPresenter* presenter = nullptr;
-};
-
-BoxState& State() {
-  static BoxState state;
-  return state;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -104,25 +94,24 @@ std::string FormatMessageBox(std::string_view caption, std::string_view text) {
   return out;
 }
 
-MessageAnswer ShowMessageBox(std::string_view caption, std::string_view text,
-                             const MessageBoxStyle& style) {
-  BoxState& state = State();
+MessageAnswer MessageBoxes::Show(std::string_view caption, std::string_view text,
+                                 const MessageBoxStyle& style) {
   MessageBoxPresenter* presenter = nullptr;
   {
-    std::lock_guard guard(state.lock);
-    if (!state.answers.empty()) {
-      const MessageAnswer answer = state.answers.front();
-      state.answers.pop_front();
+    std::lock_guard guard(lock_);
+    if (!answers_.empty()) {
+      const MessageAnswer answer = answers_.front();
+      answers_.pop_front();
       const auto buttons = ButtonsOf(style.buttons);
       const bool offered = std::find(buttons.begin(), buttons.end(), answer) != buttons.end();
-      if (state.presenter == nullptr) {
+      if (presenter_ == nullptr) {
         const std::string shown = FormatMessageBox(caption, text);
         std::fwrite(shown.data(), 1, shown.size(), stderr);
         std::fflush(stderr);
       }
       return offered ? answer : DefaultAnswer(style);
     }
-    presenter = state.presenter;
+    presenter = presenter_;
   }
   if (presenter != nullptr) {
     return presenter->Show(caption, text, style);
@@ -133,10 +122,28 @@ MessageAnswer ShowMessageBox(std::string_view caption, std::string_view text,
   return DefaultAnswer(style);
 }
 
+void MessageBoxes::SetScriptedAnswers(std::vector<MessageAnswer> answers) {
+  std::lock_guard guard(lock_);
+  answers_.assign(answers.begin(), answers.end());
+}
+
+void MessageBoxes::SetPresenter(MessageBoxPresenter* presenter) {
+  std::lock_guard guard(lock_);
+  presenter_ = presenter;
+}
+
+MessageBoxes& ProcessMessageBoxes() {
+  static MessageBoxes boxes;
+  return boxes;
+}
+
+MessageAnswer ShowMessageBox(std::string_view caption, std::string_view text,
+                             const MessageBoxStyle& style) {
+  return ProcessMessageBoxes().Show(caption, text, style);
+}
+
 void SetScriptedAnswers(std::vector<MessageAnswer> answers) {
-  BoxState& state = State();
-  std::lock_guard guard(state.lock);
-  state.answers.assign(answers.begin(), answers.end());
+  ProcessMessageBoxes().SetScriptedAnswers(std::move(answers));
 }
 
 bool ParseAnswerList(std::string_view list, std::vector<MessageAnswer>& answers,
@@ -165,9 +172,7 @@ bool ParseAnswerList(std::string_view list, std::vector<MessageAnswer>& answers,
 }
 
 void SetMessageBoxPresenter(MessageBoxPresenter* presenter) {
-  BoxState& state = State();
-  std::lock_guard guard(state.lock);
-  state.presenter = presenter;
+  ProcessMessageBoxes().SetPresenter(presenter);
 }
 
 }  // namespace platform

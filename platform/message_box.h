@@ -12,6 +12,8 @@
 // The answer list syntax: answers separated by commas, each one of ok, cancel, abort, retry,
 // ignore, yes, no (any letter case, blanks around them ignored), e.g. "yes,no,ok,cancel".
 
+#include <deque>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +37,30 @@ MessageAnswer DefaultAnswer(const MessageBoxStyle& style);
 
 // The headless form of a box as written to standard error.
 std::string FormatMessageBox(std::string_view caption, std::string_view text);
+
+class MessageBoxPresenter;
+
+// The boxes of one back end: its scripted answers and its presenter.
+class MessageBoxes {
+ public:
+  MessageAnswer Show(std::string_view caption, std::string_view text,
+                     const MessageBoxStyle& style);
+  // Answers taken, in order, by the next boxes (then the default button again). Replaces any
+  // answers not yet taken.
+  void SetScriptedAnswers(std::vector<MessageAnswer> answers);
+  // The presenter used while no scripted answer is left; nullptr returns to the headless form.
+  // It must stay alive until it is replaced.
+  void SetPresenter(MessageBoxPresenter* presenter);
+
+ private:
+  std::mutex lock_;
+  std::deque<MessageAnswer> answers_;
+  MessageBoxPresenter* presenter_ = nullptr;
+};
+
+// The boxes of code that has no back end at hand (the library's C callers, tools); the free
+// functions below work on them.
+MessageBoxes& ProcessMessageBoxes();
 
 MessageAnswer ShowMessageBox(std::string_view caption, std::string_view text,
                              const MessageBoxStyle& style);

@@ -5,6 +5,10 @@
 
 #include <string_view>
 
+namespace platform {
+class Backend;
+}
+
 namespace player {
 
 class EngineDisplay {
@@ -28,6 +32,9 @@ class EngineDisplay {
     (void)caption;
     (void)text;
   }
+  // The program's back end (the window, input, sound and message boxes); none in runs without
+  // a window.
+  virtual platform::Backend* Backend() { return nullptr; }
 };
 
 }  // namespace player

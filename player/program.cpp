@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/message_box.h"
@@ -27,10 +28,7 @@ constexpr std::string_view kVersion = "4.2c";
 constexpr std::string_view kRightsNotice = "(c) the Quarn developers";
 
 struct Options {
-  bool headless = false;
-  bool virtualClock = false;
-  std::vector<platform::MessageAnswer> answers;
-  std::string keys;
+  platform::BackendOptions backend;
   std::string commandLine;  // what Windows would have passed: the words after the options
 };
 
@@ -78,17 +76,17 @@ int ParseOptions(int argc, char** argv, Options& options) {
     std::string_view text;
     std::string error;
     if (arg == "--headless") {
-      options.headless = true;
+      options.backend.headless = true;
     } else if (arg == "--virtual-clock") {
-      options.virtualClock = true;
+      options.backend.virtualClock = true;
     } else if (arg == "--answer") {
       if (!value(text)) return OptionError("--answer needs a list");
-      if (!platform::ParseAnswerList(text, options.answers, error)) return OptionError(error);
+      if (!platform::ParseAnswerList(text, options.backend.answers, error)) return OptionError(error);
     } else if (arg == "--keys") {
       std::vector<platform::InputEvent> events;
       if (!value(text)) return OptionError("--keys needs a list");
       if (!platform::ParseKeyList(text, events, error)) return OptionError(error);
-      options.keys = text;
+      options.backend.keys = text;
     } else if (arg == "--drive") {
       if (!value(text) || !platform::ParseDriveOption(text)) {
         return OptionError("--drive needs X=DIR");
@@ -119,33 +117,38 @@ bool HasSwitch(std::string_view line) {
 }
 
 // The engine's display until the display family exists: no window yet, so between commands
-// only the sound output gets its service call; errors show a message box.
+// only the sound output gets its service call; errors show a message box of the back end.
 class ProgramDisplay : public EngineDisplay {
  public:
+  explicit ProgramDisplay(platform::Backend& backend) : backend_(backend) {}
   void Service() override { quarn::ServiceSound(); }
   void ShowErrorBox(std::string_view caption, std::string_view text) override {
     platform::MessageBoxStyle style;
     style.icon = platform::MessageIcon::Error;
-    platform::ShowMessageBox(caption, text, style);
+    backend_.ShowMessageBox(caption, text, style);
   }
+  platform::Backend* Backend() override { return &backend_; }
+
+ private:
+  platform::Backend& backend_;
 };
 
-void ShowBox(std::string_view caption, std::string_view text) {
-  platform::ShowMessageBox(caption, text, platform::MessageBoxStyle{});
+void ShowBox(platform::Backend& backend, std::string_view caption, std::string_view text) {
+  backend.ShowMessageBox(caption, text, platform::MessageBoxStyle{});
 }
 
-void ShowUsageBox() {
+void ShowUsageBox(platform::Backend& backend) {
   std::string caption = "QuarnScript V ";
   caption += kVersion;
   caption += " - ";
   caption += kRightsNotice;
-  ShowBox(caption, " Syntax:  QuarnScr  <Quarn Script[.ss]>");
+  ShowBox(backend, caption, " Syntax:  QuarnScr  <Quarn Script[.ss]>");
 }
 
-void ShowClosingBox() {
+void ShowClosingBox(platform::Backend& backend) {
   std::string caption = "QuarnScript - V";
   caption += kVersion;
-  ShowBox(caption,
+  ShowBox(backend, caption,
           "QuarnScript runs scripts that play Quarn animations with sound, draw pictures and "
           "text, and react to the keyboard and the mouse.");
 }
@@ -155,16 +158,10 @@ void ShowClosingBox() {
 int QuarnScrMain(int argc, char** argv) {
   Options options;
   if (int status = ParseOptions(argc, argv, options); status >= 0) return status;
-  if (options.virtualClock) platform::UseVirtualClock(true);
-  if (!options.answers.empty()) platform::SetScriptedAnswers(options.answers);
-  // The display itself is made by SCREENGRAPHICS; choosing now says at once when there is no
-  // display server and the run falls back to headless.
-  platform::ChooseDisplayBackend(options.headless);
-  platform::EventSource events;
-  if (!options.keys.empty()) {
-    std::string error;
-    events.InjectKeyList(options.keys, error);
-  }
+  // The one back end of the run, with the --keys input queued. Choosing it now says at once
+  // when there is no display server and the run falls back to headless.
+  const std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options.backend);
+  quarn::AttachSoundBackend(backend.get());
 
   // The Windows command line, edited in place by the switch parsers.
   std::vector<char> line(options.commandLine.begin(), options.commandLine.end());
@@ -178,11 +175,11 @@ int QuarnScrMain(int argc, char** argv) {
   // Between commands the sound output gets its service call. Draining the window's messages
   // joins it once a display window exists; until then there is nothing to drain, and injected
   // keys stay queued for the input commands.
-  ProgramDisplay display;
+  ProgramDisplay display(*backend);
   Machine machine(&display);
   machine.State<RandomState>().state = MoxTimerRead();
   if (usage) {
-    ShowUsageBox();
+    ShowUsageBox(*backend);
   } else {
     char name[MOX_PATH_SIZE];
     GetAndRemoveFirstQuoted(name, line.data());
@@ -198,7 +195,7 @@ int QuarnScrMain(int argc, char** argv) {
         if (named) {
           machine.ReportScriptError("  Error opening:\r\n    ", script, "\r\n");
         } else {
-          ShowUsageBox();
+          ShowUsageBox(*backend);
         }
       }
     } catch (const ScriptAbort&) {
@@ -208,7 +205,8 @@ int QuarnScrMain(int argc, char** argv) {
   // Shut-down: every file slot (the debug file too) is flushed and closed.
   machine.Files().CloseAll();
   QuarnShutdownSound();  // finishes a sound capture
-  ShowClosingBox();
+  quarn::AttachSoundBackend(nullptr);
+  ShowClosingBox(*backend);
   return 0;
 }
 

@@ -4,7 +4,6 @@
 #include "quarn/sound_output.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -33,11 +32,16 @@ void ForEachTrack(QuarnState& s, Each each) {
 // ---- Library-wide state ----------------------------------------------------------------------
 
 struct Library {
-  const SoundBackend* backend = nullptr;
-  std::unique_ptr<platform::AudioDevice> device;
-  bool lowLatency = false;
+  platform::Backend* attached = nullptr;
+  std::unique_ptr<platform::Backend> process;  // for callers that attached none
   int openTracks = 0;
   std::unique_ptr<DeltaTrees> scratch;  // shared by every Huffman delta track
+
+  platform::Backend& Backend() {
+    if (attached != nullptr) return *attached;
+    if (!process) process = platform::CreateHeadlessBackend();
+    return *process;
+  }
 };
 
 Library& Lib() {
@@ -45,38 +49,35 @@ Library& Lib() {
   return library;
 }
 
-// ---- The back end over the platform sound device ---------------------------------------------
+// ---- Streams of the back end's sound device --------------------------------------------------
 
-void DeviceService() {
-  if (Lib().device) Lib().device->Service();
+void ServiceDevice(QuarnTrack& track) {
+  if (track.device) track.device->Service();
 }
 
-bool DeviceStart(QuarnTrack& track) { return track.stream && track.stream->Start(); }
+bool StartStream(QuarnTrack& track) { return track.stream && track.stream->Start(); }
 
-bool DeviceOpen(QuarnTrack& track, uint32_t /*openFlags*/) {
+bool OpenStream(QuarnTrack& track, std::shared_ptr<platform::AudioDevice> device, bool lowLatency) {
   // Volume and pan flags ask for controls nothing in the system uses.
-  Library& lib = Lib();
-  if (!lib.device) return false;
   platform::AudioStreamOptions options;
   options.format.sampleRate = track.playbackRate;
   options.format.bitsPerSample = track.sixteenBit ? 16 : 8;
   options.format.channels = track.stereo ? 2 : 1;
-  options.lowLatency = lib.lowLatency;
+  options.lowLatency = lowLatency;
   QuarnTrack* self = &track;
-  track.stream = lib.device->OpenStream(options, [self](std::span<uint8_t> out) { return self->Pull(out); });
-  if (!track.stream) return false;
+  track.device = std::move(device);
+  track.stream = track.device->OpenStream(options, [self](std::span<uint8_t> out) { return self->Pull(out); });
   // The stream pulls from the start; an empty ring plays silence that counts as nothing.
-  if (!DeviceStart(track)) {
+  if (!track.stream || !StartStream(track)) {
     track.stream.reset();
+    track.device.reset();
     return false;
   }
   return true;
 }
 
-void DeviceClose(QuarnTrack& track) { track.stream.reset(); }
-
-uint32_t DevicePlayed(QuarnTrack& track) {
-  DeviceService();
+uint32_t PlayedPosition(QuarnTrack& track) {
+  ServiceDevice(track);
   if (!track.stream) return static_cast<uint32_t>(track.largest);
   const uint64_t raw = track.stream->PlayedBytes();
   const uint32_t now = platform::NowMilliseconds();
@@ -95,7 +96,7 @@ uint32_t DevicePlayed(QuarnTrack& track) {
   return static_cast<uint32_t>(track.largest);
 }
 
-void DeviceReset(QuarnTrack& track) {
+void ResetStream(QuarnTrack& track) {
   if (track.stream) track.stream->Reset();
   track.lastRaw = 0;
   track.lastRawMs = 0;
@@ -103,32 +104,8 @@ void DeviceReset(QuarnTrack& track) {
   track.handedOver = 0;
 }
 
-void DeviceStop(QuarnTrack& track) {
+void StopStream(QuarnTrack& track) {
   if (track.stream) track.stream->Stop();
-}
-
-constexpr SoundBackend kDeviceBackend = {"device",      DeviceService, DeviceOpen,  DeviceClose,
-                                         DevicePlayed,  DeviceReset,   DeviceStop,  DeviceStart};
-
-bool Install(const platform::AudioDeviceOptions& options, bool lowLatency) {
-  Library& lib = Lib();
-  auto device = platform::CreateAudioDevice(options);
-  if (!device) return false;
-  lib.device = std::move(device);
-  lib.lowLatency = lowLatency;
-  lib.backend = &kDeviceBackend;
-  return true;
-}
-
-// The default device; QUARN_SOUND_CAPTURE names a WAV file that a headless run writes the mix
-// to (the null device, whatever else is available).
-platform::AudioDeviceOptions DefaultOptions() {
-  platform::AudioDeviceOptions options;
-  if (const char* capture = std::getenv("QUARN_SOUND_CAPTURE"); capture != nullptr && capture[0] != '\0') {
-    options.backend = platform::AudioBackend::Null;
-    options.captureWav = capture;
-  }
-  return options;
 }
 
 // ---- Track bookkeeping -----------------------------------------------------------------------
@@ -211,12 +188,14 @@ TrackSizes ComputeTrackSizes(uint32_t format, uint32_t duration, uint32_t fileDu
 void OpenTracks(QuarnAnim* anim, uint32_t flags, uint32_t fileDuration) {
   QuarnState& s = *anim->state;
   Library& lib = Lib();
+  platform::Backend& backend = lib.Backend();
   s.firstTrack = -1;
   for (int k = 0; k < kTrackCount; ++k) {
     if (!(flags & (kQuarnOpenTrack0 << k))) continue;
     const uint32_t format = anim->trackFormat[k];
     if (!TrackPlayable(format)) continue;
-    if (!lib.backend && !Install(DefaultOptions(), false)) continue;
+    std::shared_ptr<platform::AudioDevice> device = backend.Audio();
+    if (!device) continue;
     auto track = std::make_unique<QuarnTrack>();
     QuarnTrack& t = *track;
     const TrackSizes z = ComputeTrackSizes(format, s.duration, fileDuration, anim->frameCount);
@@ -243,7 +222,7 @@ void OpenTracks(QuarnAnim* anim, uint32_t flags, uint32_t fileDuration) {
     } catch (const std::bad_alloc&) {
       continue;
     }
-    if (!lib.backend->openTrack(t, flags)) continue;
+    if (!OpenStream(t, std::move(device), backend.LowLatencyAudio())) continue;
     ++lib.openTracks;
     if (s.firstTrack < 0) s.firstTrack = k;
     s.tracks[static_cast<size_t>(k)] = std::move(track);
@@ -264,7 +243,6 @@ void CloseTracks(QuarnAnim* anim) {
   Library& lib = Lib();
   for (auto& t : s.tracks) {
     if (!t) continue;
-    lib.backend->closeTrack(*t);
     t.reset();
     if (--lib.openTracks == 0) lib.scratch.reset();
   }
@@ -272,13 +250,16 @@ void CloseTracks(QuarnAnim* anim) {
 }
 
 void ServiceSound() {
-  if (Lib().backend) Lib().backend->service();
+  platform::Backend& backend = Lib().Backend();
+  if (backend.AudioOpen()) backend.Audio()->Service();
 }
+
+void AttachSoundBackend(platform::Backend* backend) { Lib().attached = backend; }
 
 uint32_t TrackPlayedPosition(QuarnAnim* anim, int index) {
   if (anim == nullptr || anim->state == nullptr || index < 0 || index >= kTrackCount) return 0;
   QuarnTrack* t = anim->state->tracks[static_cast<size_t>(index)].get();
-  return t ? Lib().backend->playedPosition(*t) : 0;
+  return t ? PlayedPosition(*t) : 0;
 }
 
 const QuarnTrack* Track(const QuarnAnim* anim, int index) {
@@ -307,7 +288,7 @@ uint32_t FeedFrame(QuarnAnim* anim) {
     sizes[static_cast<size_t>(t.index)] = ChunkSize(t, chunk);
   });
   if (!first->noChunk) {
-    Lib().backend->service();
+    ServiceDevice(*first);
     ForEachTrack(s, [&](QuarnTrack& t) {
       const auto chunk = s.audio[static_cast<size_t>(t.index)];
       uint32_t size = sizes[static_cast<size_t>(t.index)];
@@ -350,7 +331,7 @@ uint32_t FeedFrame(QuarnAnim* anim) {
 
   // A frame is late once the audio played half a second past its position.
   if (s.duration != 0 && s.waitingForAudio && !first->noChunk) {
-    const uint64_t played = Lib().backend->playedPosition(*first);
+    const uint64_t played = PlayedPosition(*first);
     if (played >= uint64_t{first->base} + first->lateness / 1024) {
       s.waitingForAudio = false;
       return 1;
@@ -363,7 +344,7 @@ bool AudioAhead(QuarnAnim* anim) {
   QuarnState& s = *anim->state;
   QuarnTrack* first = FirstTrack(s);
   if (first == nullptr || !s.waitingForAudio || s.soundOff) return false;
-  const uint64_t played = Lib().backend->playedPosition(*first);
+  const uint64_t played = PlayedPosition(*first);
   const uint64_t due = uint64_t{first->base} + first->fraction / 1024;
   if (played + 8 < due) {
     // A frame whose position lies beyond all the sound fed so far (the sound ended before the
@@ -396,13 +377,12 @@ bool AudioAhead(QuarnAnim* anim) {
 uint32_t SwitchSound(QuarnAnim* anim, int32_t on) {
   QuarnState& s = *anim->state;
   if (FirstTrack(s) == nullptr) return 1;
-  const SoundBackend& backend = *Lib().backend;
   if (on == 0) {
     if (s.soundOff) return 1;
     s.soundOff = true;
     s.soundOffFrame = anim->frameNumber;
     ForEachTrack(s, [&](QuarnTrack& t) {
-      backend.stop(t);
+      StopStream(t);
       std::lock_guard guard(t.lock);
       t.readPos = t.writePos;
       t.total -= t.queued;
@@ -416,7 +396,7 @@ uint32_t SwitchSound(QuarnAnim* anim, int32_t on) {
   for (auto& slot : s.tracks) {
     if (!slot) continue;
     QuarnTrack& t = *slot;
-    const uint32_t played = backend.playedPosition(t);
+    const uint32_t played = PlayedPosition(t);
     if (anim->frameNumber == 0) {
       t.lateness -= t.fraction;
       t.fraction = 0;
@@ -435,8 +415,8 @@ uint32_t SwitchSound(QuarnAnim* anim, int32_t on) {
       t.fraction = 0;
     }
     t.drained = false;
-    if (!backend.start(t)) return 0;
-    backend.service();
+    if (!StartStream(t)) return 0;
+    ServiceDevice(t);
     std::lock_guard guard(t.lock);
     t.restartPending = false;
   }
@@ -449,7 +429,7 @@ void ResetTracksAtStart(QuarnAnim* anim) {
   QuarnTrack* first = FirstTrack(s);
   if (first == nullptr || first->total == 0) return;
   ForEachTrack(s, [&](QuarnTrack& t) {
-    Lib().backend->reset(t);
+    ResetStream(t);
     {
       std::lock_guard guard(t.lock);
       t.readPos = t.writePos;
@@ -466,27 +446,24 @@ void ResetTracksAtStart(QuarnAnim* anim) {
 }  // namespace quarn
 
 bool QuarnUseDirectSound() {
-  quarn::Library& lib = quarn::Lib();
-  if (lib.backend) return lib.lowLatency && lib.device && !lib.device->IsNull();
+  platform::Backend& backend = quarn::Lib().Backend();
+  if (backend.AudioOpen()) return backend.LowLatencyAudio() && !backend.Audio()->IsNull();
   platform::AudioDeviceOptions options;
   options.backend = platform::AudioBackend::System;
-  auto device = platform::CreateAudioDevice(options);
-  if (!device || device->IsNull()) return false;
-  lib.device = std::move(device);
-  lib.lowLatency = true;
-  lib.backend = &quarn::kDeviceBackend;
+  if (!backend.OpenAudio(options, true) || backend.Audio()->IsNull()) {
+    backend.CloseAudio();
+    return false;
+  }
   return true;
 }
 
 bool QuarnInstallSoundDevice(const platform::AudioDeviceOptions& options, bool lowLatency) {
   if (quarn::Lib().openTracks > 0) return false;
-  return quarn::Install(options, lowLatency);
+  return quarn::Lib().Backend().OpenAudio(options, lowLatency);
 }
 
 void QuarnShutdownSound() {
   quarn::Library& lib = quarn::Lib();
   if (lib.openTracks > 0) return;
-  lib.device.reset();
-  lib.backend = nullptr;
-  lib.lowLatency = false;
+  lib.Backend().CloseAudio();
 }

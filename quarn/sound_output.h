@@ -1,7 +1,12 @@
 #pragma once
 // Sound output of the playback library: one QuarnTrack per open audio track, its PCM ring filled
-// once per decoded frame, and a back end that drains the rings into the sound device. The
-// played position of the first track is the clock that paces the frames.
+// once per decoded frame and drained by a stream of the back end's sound device. The played
+// position of the first track is the clock that paces the frames.
+//
+// The library plays on the sound device of one back end. A program attaches the back end it
+// made in main (AttachSoundBackend); the exported C functions have no back end to pass, so a
+// library nobody attached one to makes a headless process back end of its own on first use and
+// keeps it until the process ends.
 
 #include <array>
 #include <atomic>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/backend.h"
 #include "quarn/audio_decode.h"
 
 struct QuarnAnim;
@@ -47,7 +53,8 @@ struct QuarnTrack {
   bool restartHandled = false;
   uint8_t silence = 0x80;
 
-  // Back-end state.
+  // Device state. The stream goes before the device it came from (members go in reverse).
+  std::shared_ptr<platform::AudioDevice> device;
   std::unique_ptr<platform::AudioStream> stream;
   bool delivering = false;       // under `lock`: the device is being fed from the ring
   std::atomic<uint64_t> handedOver{0};  // bytes the device took from the ring since its reset
@@ -63,18 +70,6 @@ struct QuarnTrack {
   uint32_t Size() const { return static_cast<uint32_t>(ring.size()); }
   // Hands up to out.size() queued bytes to the device; called on the device's thread.
   size_t Pull(std::span<uint8_t> out);
-};
-
-// The operations every sound back end offers, installed once for the whole library.
-struct SoundBackend {
-  const char* name;
-  void (*service)();
-  bool (*openTrack)(QuarnTrack& track, uint32_t openFlags);
-  void (*closeTrack)(QuarnTrack& track);
-  uint32_t (*playedPosition)(QuarnTrack& track);
-  void (*reset)(QuarnTrack& track);
-  void (*stop)(QuarnTrack& track);
-  bool (*start)(QuarnTrack& track);
 };
 
 // Sizes a track of format word `format` takes at open (exposed for checking the arithmetic).
@@ -102,18 +97,21 @@ uint32_t SwitchSound(QuarnAnim* anim, int32_t on);
 // Positioning to frame 0: forget every queued byte when the first track queued anything.
 void ResetTracksAtStart(QuarnAnim* anim);
 void ServiceSound();
+// Plays the tracks opened from now on through `backend`'s sound device (nullptr: the process
+// back end). The back end must outlive the attachment; tracks already open keep their device.
+void AttachSoundBackend(platform::Backend* backend);
 // Played position of track `index` of the animation (0 when not open).
 uint32_t TrackPlayedPosition(QuarnAnim* anim, int index);
 const QuarnTrack* Track(const QuarnAnim* anim, int index);
 
 }  // namespace quarn
 
-// Installs the low-latency system sound back end unless one is installed already; returns
-// whether that back end is the one in use. (The name is the script command's.)
+// Opens the system's sound device with small buffers on the back end unless a device is open
+// already; returns whether that device is the one in use. (The name is the script command's.)
 bool QuarnUseDirectSound();
-// Installs a back end over a device of these options (for example the null device with a WAV
+// Opens a device of these options on the back end (for example the null device with a WAV
 // capture for headless runs). Refused (false) while any track is open; replaces an earlier one.
 bool QuarnInstallSoundDevice(const platform::AudioDeviceOptions& options, bool lowLatency = false);
-// Releases the sound device (finishing a capture) once no track is open; the next track opened
-// installs the default back end again.
+// Closes the back end's sound device (finishing a capture) once no track is open; the next
+// track opened opens the default device again.
 void QuarnShutdownSound();

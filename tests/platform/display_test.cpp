@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/events.h"
 
@@ -167,18 +168,35 @@ TEST(HeadlessDisplay, OpenResizeCloseAndFocus) {
   ASSERT_TRUE(display->Screenshot(shot));
   EXPECT_EQ(shot.pixels.size(), 64u * 48u * 3u);
 
-  EventSource events;
-  std::string error;
-  ASSERT_TRUE(events.InjectKeyList("FOCUS OFF", error));
-  InputEvent event;
-  ASSERT_TRUE(events.Poll(event));
-  EXPECT_FALSE(display->HasFocus());
-  ASSERT_TRUE(events.InjectKeyList("FOCUS ON", error));
-  ASSERT_TRUE(events.Poll(event));
-  EXPECT_TRUE(display->HasFocus());
   display->Close();
   EXPECT_FALSE(display->HasFocus());
   EXPECT_EQ(display->Width(), 0);
+}
+
+// The headless window of a back end has the focus its event queue delivered; opening a window
+// gives it the focus again.
+TEST(HeadlessDisplay, FocusFollowsTheBackEndsEvents) {
+  auto backend = CreateHeadlessBackend();
+  Display& display = backend->Screen();
+  ASSERT_TRUE(display.Open({32, 32, "x", kCentred, kCentred, {}}));
+  std::string error;
+  ASSERT_TRUE(backend->Events().InjectKeyList("FOCUS OFF", error));
+  EXPECT_TRUE(display.HasFocus());  // not delivered yet
+  InputEvent event;
+  ASSERT_TRUE(backend->Events().Poll(event));
+  EXPECT_FALSE(display.HasFocus());
+  ASSERT_TRUE(display.Open({16, 16, "y", kCentred, kCentred, {}}));
+  EXPECT_TRUE(display.HasFocus());
+  ASSERT_TRUE(backend->Events().InjectKeyList("FOCUS OFF,FOCUS ON", error));
+  ASSERT_TRUE(backend->Events().Poll(event));
+  EXPECT_FALSE(display.HasFocus());
+  ASSERT_TRUE(backend->Events().Poll(event));
+  EXPECT_TRUE(display.HasFocus());
+  // Another back end's input does not reach this window.
+  auto other = CreateHeadlessBackend();
+  ASSERT_TRUE(other->Events().InjectKeyList("FOCUS OFF", error));
+  ASSERT_TRUE(other->Events().Poll(event));
+  EXPECT_TRUE(display.HasFocus());
 }
 
 TEST(Display, ChoosesHeadlessWithoutDisplayServer) {
@@ -192,7 +210,7 @@ TEST(Display, ChoosesHeadlessWithoutDisplayServer) {
   if (x11 != nullptr) {
     setenv("DISPLAY", saved.c_str(), 1);
   }
-  EXPECT_TRUE(CreateDisplay(DisplayBackend::Headless)->IsHeadless());
+  EXPECT_TRUE(CreateBackend(DisplayBackend::Headless)->Screen().IsHeadless());
 }
 
 // Reads a PNG back with libpng and compares it with the screenshot it came from.
