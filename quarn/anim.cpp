@@ -28,7 +28,6 @@ constexpr uint64_t kMaxUnknownHold = uint64_t{1} << 30;
 
 int32_t g_frameRateOverride = 0;
 uint32_t g_simulatedRate = 0;
-bool g_simdDisabled = false;
 
 uint32_t DebugFlags() {
   static uint32_t flags = static_cast<uint32_t>(platform::GetSettingInt("Quarn", "Debug", 0)) | 0x1000;
@@ -567,7 +566,7 @@ uint32_t QuarnDecodeFrame(QuarnAnim* anim) {
       quarn::BuildColourTable(anim->palette, s.layout, s.colours.data());
       s.coloursStale = false;
     }
-    quarn::DecodeVideo(s.video, s.trees, s.target, QuarnUseMMX(2) != 0);
+    quarn::DecodeVideo(s.video, s.trees, s.target);
     s.paletteRect = anim->paletteChanged != 0;
   }
   if (s.firstTrack >= 0) quarn::ServiceSound();
@@ -643,9 +642,9 @@ uint32_t QuarnSoundSwitch(QuarnAnim* anim, int32_t on) {
 }
 
 uint32_t QuarnUseMMX(uint32_t mode) {
-  if (mode == 0) g_simdDisabled = true;
-  if (mode == 1) g_simdDisabled = false;
-  return quarn::SimdAvailable() && !g_simdDisabled ? 1 : 0;
+  if (mode == 0) base::AllowVectorCode(false);
+  if (mode == 1) base::AllowVectorCode(true);
+  return base::BestVectorLevel() != base::VectorLevel::Scalar && base::VectorCodeAllowed() ? 1 : 0;
 }
 
 void QuarnSetFrameRateOverride(int32_t frameRate) { g_frameRateOverride = frameRate; }

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/vector_code.h"
 #include "quarn/format.h"
 #include "quarn/trees.h"
 #include "vocabulary/surface.h"
@@ -37,12 +38,21 @@ inline constexpr uint16_t kRunLengths[64] = {
 
 enum class VideoResult { Complete, Overrun };
 
-// Decodes one frame. The trees' caches are reset first. With `simd` the vector routines are
-// used where they exist; they write the same pixels as the scalar ones.
-VideoResult DecodeVideo(std::span<const uint8_t> stream, TreeSet& trees, VideoTarget& target,
-                        bool simd);
+// Decodes a whole frame into `target` from the bits of its stream (caches already reset).
+using FrameDecoder = VideoResult (*)(BitReader& bits, TreeSet& trees, VideoTarget& target);
 
-// True when this build has vector routines for the running processor.
-bool SimdAvailable();
+// The block decoder's routines: one frame decoder per kind of target, indexed
+// [16-bit][doubled rows][version 4]. Vector levels replace the entries they speed up.
+struct VideoRoutines {
+  FrameDecoder decode[2][2][2] = {};
+};
+
+// The table of block decoder routines (see base/vector_code.h).
+const base::VectorTable<VideoRoutines>& VideoCode();
+
+// Decodes one frame with the routines given (by default those in use). The trees' caches are
+// reset first.
+VideoResult DecodeVideo(std::span<const uint8_t> stream, TreeSet& trees, VideoTarget& target,
+                        const VideoRoutines& routines = VideoCode().Active());
 
 }  // namespace quarn

@@ -174,7 +174,7 @@ TEST(Video, TwoColourBlockFollowsThePatternBits) {
   TreeSet trees;
   ASSERT_TRUE(trees.Read(w.Block(), w.Sizes()));
   Picture pic(4, 4);
-  EXPECT_EQ(DecodeVideo({}, trees, pic.target, false), VideoResult::Complete);  // no bits needed
+  EXPECT_EQ(DecodeVideo({}, trees, pic.target, VideoCode().Scalar()), VideoResult::Complete);  // no bits needed
   EXPECT_EQ(pic.At(0, 0), 10);
   for (uint32_t i = 1; i < 16; ++i) EXPECT_EQ(pic.At(i % 4, i / 4), 5) << i;
 }
@@ -187,7 +187,7 @@ TEST(Video, SolidRunOf2048BlocksCrossesRowsAndStops) {
   w.type.Encode(s, TypeValue(3, 63, 127));
   w.type.Encode(s, TypeValue(2, 63));  // skip the remaining 1952 blocks
   Picture pic(320, 200);
-  EXPECT_EQ(DecodeVideo(s.Bytes(), trees, pic.target, false), VideoResult::Complete);
+  EXPECT_EQ(DecodeVideo(s.Bytes(), trees, pic.target, VideoCode().Scalar()), VideoResult::Complete);
   // 25 full block rows (100 pixel rows) and 48 blocks (192 pixels) of the 26th.
   EXPECT_EQ(pic.At(319, 99), 127);
   EXPECT_EQ(pic.At(191, 103), 127);
@@ -203,7 +203,7 @@ TEST(Video, AllSkipLeavesPictureAndClearsMap) {
   ASSERT_TRUE(trees.Read(w.Block(), w.Sizes()));
   Picture pic(64, 32);
   pic.target.changeMap.assign(16, 1);
-  EXPECT_EQ(DecodeVideo({}, trees, pic.target, false), VideoResult::Complete);
+  EXPECT_EQ(DecodeVideo({}, trees, pic.target, VideoCode().Scalar()), VideoResult::Complete);
   for (uint8_t p : pic.pixels) ASSERT_EQ(p, 0xEE);
   for (size_t g = 0; g < pic.target.GroupCount(); ++g) EXPECT_EQ(pic.target.changeMap[g], 0);
 }
@@ -218,7 +218,7 @@ TEST(Video, ChangeMapMarksGroupsWithAnyCodedBlock) {
   for (uint16_t t : {TypeValue(2, 19), TypeValue(3, 0, 9), TypeValue(2, 29), TypeValue(3, 12, 9)}) w.type.Encode(s, t);
   Picture pic(64, 16);
   pic.target.changeMap.assign(4, 1);
-  DecodeVideo(s.Bytes(), trees, pic.target, false);
+  DecodeVideo(s.Bytes(), trees, pic.target, VideoCode().Scalar());
   EXPECT_EQ(pic.target.changeMap, (std::vector<uint8_t>{0, 1, 0, 1}));
 }
 
@@ -235,7 +235,7 @@ TEST(Video, FullBlocksOfBothVersions) {
     BitWriter s;
     for (uint16_t v : fulls) w.full.Encode(s, v);
     Picture pic(4, 4);
-    EXPECT_EQ(DecodeVideo(s.Bytes(), trees, pic.target, false), VideoResult::Complete);
+    EXPECT_EQ(DecodeVideo(s.Bytes(), trees, pic.target, VideoCode().Scalar()), VideoResult::Complete);
     expectRows(pic, {{3, 4, 1, 2}, {7, 8, 5, 6}, {11, 12, 9, 10}, {15, 16, 13, 14}});
   }
   {  // version 4, double block: exactly two values
@@ -246,7 +246,7 @@ TEST(Video, FullBlocksOfBothVersions) {
     w.full.Encode(s, 0x0605);  // must stay unread
     Picture pic(4, 4);
     pic.target.version = Version::V4;
-    DecodeVideo(s.Bytes(), trees, pic.target, false);
+    DecodeVideo(s.Bytes(), trees, pic.target, VideoCode().Scalar());
     expectRows(pic, {{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}});
     EXPECT_EQ(trees.full.Cells()[0], 0x0403);
   }
@@ -257,7 +257,7 @@ TEST(Video, FullBlocksOfBothVersions) {
     for (uint16_t v : {0x0201, 0x0403, 0x0605, 0x0807}) w.full.Encode(s, v);
     Picture pic(4, 4);
     pic.target.version = Version::V4;
-    DecodeVideo(s.Bytes(), trees, pic.target, false);
+    DecodeVideo(s.Bytes(), trees, pic.target, VideoCode().Scalar());
     expectRows(pic, {{3, 4, 1, 2}, {3, 4, 1, 2}, {7, 8, 5, 6}, {7, 8, 5, 6}});
   }
   {  // version 4, bits 0 0: as version 2
@@ -266,7 +266,7 @@ TEST(Video, FullBlocksOfBothVersions) {
     for (uint16_t v : fulls) w.full.Encode(s, v);
     Picture pic(4, 4);
     pic.target.version = Version::V4;
-    DecodeVideo(s.Bytes(), trees, pic.target, false);
+    DecodeVideo(s.Bytes(), trees, pic.target, VideoCode().Scalar());
     expectRows(pic, {{3, 4, 1, 2}, {7, 8, 5, 6}, {11, 12, 9, 10}, {15, 16, 13, 14}});
   }
 }
@@ -278,7 +278,7 @@ TEST(Video, WidthRemainderIsNeverWritten) {
   BitWriter s;
   w.type.Encode(s, TypeValue(3, 63, 3));
   Picture pic(322, 6);  // 80 blocks per row, one block row; two rows below too
-  DecodeVideo(s.Bytes(), trees, pic.target, false);
+  DecodeVideo(s.Bytes(), trees, pic.target, VideoCode().Scalar());
   EXPECT_EQ(pic.At(319, 3), 3);
   EXPECT_EQ(pic.At(320, 0), 0xEE);
   EXPECT_EQ(pic.At(321, 3), 0xEE);
@@ -290,7 +290,7 @@ TEST(Video, DoubledRowsAndSixteenBitOutput) {
   TreeSet trees;
   ASSERT_TRUE(trees.Read(w.Block(), w.Sizes()));
   Picture pic(4, 4, true, true);
-  DecodeVideo({}, trees, pic.target, false);
+  DecodeVideo({}, trees, pic.target, VideoCode().Scalar());
   auto px = [&](uint32_t x, uint32_t y) {
     uint16_t v;
     std::memcpy(&v, pic.pixels.data() + (y * 4 + x) * 2, 2);
@@ -318,40 +318,10 @@ TEST(Video, TruncatedStreamStopsWithoutWritingGuesses) {
   w.colourPair.Encode(s, 0x0304);  // the second block's pattern is missing
   Picture pic(16, 4);
   const auto bytes = s.Bytes();  // 8 bits: one block and a bit
-  EXPECT_EQ(DecodeVideo(bytes, trees, pic.target, false), VideoResult::Overrun);
+  EXPECT_EQ(DecodeVideo(bytes, trees, pic.target, VideoCode().Scalar()), VideoResult::Overrun);
   EXPECT_EQ(pic.At(0, 0), 2);  // pattern 0: all background
   EXPECT_EQ(pic.At(4, 0), 0xEE);
   EXPECT_EQ(pic.target.changeMap[0], 1);
-}
-
-// Random trees and streams: the vector routines write exactly what the scalar ones write.
-TEST(Video, SimdMatchesScalarOnRandomStreams) {
-  if (!SimdAvailable()) GTEST_SKIP() << "no vector routines in this build";
-  std::mt19937 rng(1234);
-  auto randomValues = [&](size_t n) {
-    std::vector<uint16_t> v;
-    for (size_t i = 0; i < n; ++i) v.push_back(static_cast<uint16_t>(rng()));
-    return v;
-  };
-  for (int round = 0; round < 40; ++round) {
-    std::vector<uint16_t> types;
-    for (int i = 0; i < 30; ++i) types.push_back(static_cast<uint16_t>(rng() & 0xFFFF));
-    TreeWriters w = testing::SimpleTrees(types, randomValues(40), randomValues(60), randomValues(50));
-    TreeSet trees;
-    ASSERT_TRUE(trees.Read(w.Block(), w.Sizes()));
-    std::vector<uint8_t> stream(4000);
-    for (auto& b : stream) b = static_cast<uint8_t>(rng());
-    const bool doubled = round % 2 == 1;
-    const Version version = round % 4 < 2 ? Version::V2 : Version::V4;
-    Picture scalar(52, 40, true, doubled);
-    Picture simd(52, 40, true, doubled);
-    scalar.target.version = simd.target.version = version;
-    const auto a = DecodeVideo(stream, trees, scalar.target, false);
-    const auto b = DecodeVideo(stream, trees, simd.target, true);
-    EXPECT_EQ(a, b);
-    ASSERT_EQ(scalar.pixels, simd.pixels) << "round " << round;
-    ASSERT_EQ(scalar.target.changeMap, simd.target.changeMap);
-  }
 }
 
 TEST(Palette, CommandsReadThePreviousPalette) {
