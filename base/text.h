@@ -14,16 +14,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/blanks.h"
+
 namespace base {
 
 inline constexpr std::size_t kMaxTextLength = MOX_PATH_SIZE - 1;
 
-// A blank is a byte that, read as signed 8-bit, is at most 32 and is not the terminator: control
-// characters, the space and every byte 128-255. Trimming, tokenising and switch values all use
-// this one rule, so accented letters at the ends of a name count as blanks.
-inline constexpr bool IsBlank(char c) {
-  return c != '\0' && static_cast<signed char>(c) <= 32;
-}
+// Trimming, tokenising and switch values all use the script rule of a blank (platform/blanks.h).
+using platform::IsBlank;
 
 // Only ASCII letters change; bytes 128-255 stay as they are.
 inline constexpr char ToUpperAscii(char c) {

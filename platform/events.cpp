@@ -5,6 +5,7 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/blanks.h"
 
 namespace platform {
 namespace {
@@ -35,26 +36,14 @@ constexpr std::array<NamedKey, 16> kNamedKeys{{
     {"DELETE", vk::kDelete, 0, 0},
 }};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsBlank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 // Upper case, runs of blanks made one blank.
 std::string NormalName(std::string_view text) {
   std::string name;
   bool blank = false;
-  for (char c : TrimBlanks(text)) {
-    if (IsBlank(c)) {
+  for (char c : TrimListBlanks(text)) {
+    if (IsListBlank(c)) {
       blank = true;
       continue;
     }
@@ -68,7 +57,7 @@ std::string NormalName(std::string_view text) {
 }
 
 bool ParseNumber(std::string_view text, int low, int high, int& value) {
-  text = TrimBlanks(text);
+  text = TrimListBlanks(text);
   if (text.empty()) {
     return false;
   }
@@ -134,7 +123,7 @@ bool ParseFunctionKey(std::string_view name, std::vector<InputEvent>& out) {
 
 // "X:Y" or "OUT" after a mouse item's '@'.
 bool ParseMouseTarget(std::string_view text, std::vector<InputEvent>& out) {
-  text = TrimBlanks(text);
+  text = TrimListBlanks(text);
   if (NormalName(text) == "OUT") {
     out.push_back(Simple(EventType::MouseLeave));
     return true;
@@ -179,7 +168,7 @@ bool ParseMouseItem(std::string_view item, std::vector<InputEvent>& out) {
 }
 
 bool ParseItem(std::string_view item, std::vector<InputEvent>& out) {
-  item = TrimBlanks(item);
+  item = TrimListBlanks(item);
   if (item.empty()) {
     return false;
   }
@@ -238,7 +227,7 @@ bool ParseKeyList(std::string_view list, std::vector<InputEvent>& events, std::s
     const size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
     if (!ParseItem(item, events)) {
-      const std::string_view shown = TrimBlanks(item).substr(0, 40);
+      const std::string_view shown = TrimListBlanks(item).substr(0, 40);
       error = "key list item " + std::to_string(number) + " (\"" + std::string(shown) +
               "\") is not a key, click or DELAY";
       events.clear();

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/blanks.h"
+
 namespace platform {
 namespace {
 
@@ -30,16 +32,8 @@ constexpr std::array<std::pair<std::string_view, MessageAnswer>, 7> kAnswerNames
     {"no", No},
 }};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 std::string LowerTrimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsBlank(text.back())) {
-    text.remove_suffix(1);
-  }
-  std::string lower(text);
+  std::string lower(TrimListBlanks(text));
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/blanks.h"
+
 extern char** environ;
 
 namespace platform {
@@ -24,13 +26,6 @@ bool EqualFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(),
                     [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 std::optional<std::string> ReadSettingsFile() {
@@ -100,20 +95,20 @@ std::optional<std::string> FindSetting(std::string_view iniText, std::string_vie
   bool inSection = false;
   while (!iniText.empty()) {
     const std::size_t end = std::min(iniText.find('\n'), iniText.size());
-    const std::string_view line = TrimBlanks(iniText.substr(0, end));
+    const std::string_view line = TrimListBlanks(iniText.substr(0, end));
     iniText.remove_prefix(std::min(end + 1, iniText.size()));
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
       inSection = close != std::string_view::npos &&
-                  EqualFolded(TrimBlanks(line.substr(1, close - 1)), TrimBlanks(section));
+                  EqualFolded(TrimListBlanks(line.substr(1, close - 1)), TrimListBlanks(section));
       continue;
     }
     if (!inSection) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    if (!EqualFolded(TrimBlanks(line.substr(0, equals)), TrimBlanks(key))) continue;
-    std::string_view value = TrimBlanks(line.substr(equals + 1));
+    if (!EqualFolded(TrimListBlanks(line.substr(0, equals)), TrimListBlanks(key))) continue;
+    std::string_view value = TrimListBlanks(line.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
@@ -123,7 +118,7 @@ std::optional<std::string> FindSetting(std::string_view iniText, std::string_vie
 }
 
 std::optional<int32_t> ParseSettingInt(std::string_view value) {
-  value = TrimBlanks(value);
+  value = TrimListBlanks(value);
   bool negative = false;
   if (!value.empty() && (value.front() == '-' || value.front() == '+')) {
     negative = value.front() == '-';

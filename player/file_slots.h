@@ -3,6 +3,7 @@
 // open. Each holds one buffered MoxFile record; shut-down closes whatever is left in them.
 
 #include <moxutil.h>
+#include <moxutil_owners.h>
 
 #include <array>
 #include <cstddef>
@@ -12,10 +13,7 @@
 
 namespace player {
 
-struct MoxFileCloser {
-  void operator()(MoxFile* file) const { MoxFileClose(file); }  // writes what is pending
-};
-using MoxFilePtr = std::unique_ptr<MoxFile, MoxFileCloser>;
+using MoxFilePtr = mox::FilePtr;
 
 class FileSlots {
  public:

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 struct QuarnState;
@@ -93,6 +94,11 @@ QuarnAnim* QuarnOpen(const void* source, uint32_t flags, uint32_t ringSize);
 // A memory image of known size; nothing outside it is read. kQuarnOpenMemory is implied.
 QuarnAnim* QuarnOpenImage(std::span<const uint8_t> image, uint32_t flags, uint32_t ringSize);
 void QuarnClose(QuarnAnim* anim);
+// Owns an open animation and closes it when it goes (C++ callers).
+struct QuarnCloser {
+  void operator()(QuarnAnim* anim) const { QuarnClose(anim); }
+};
+using QuarnAnimPtr = std::unique_ptr<QuarnAnim, QuarnCloser>;
 uint32_t QuarnDecodeFrame(QuarnAnim* anim);
 void QuarnAdvance(QuarnAnim* anim);
 void QuarnSeek(QuarnAnim* anim, uint32_t frame);

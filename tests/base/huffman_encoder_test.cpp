@@ -1,6 +1,7 @@
 // Huffman encoder: tree shapes, the stream format, escapes and the code-length limit.
 #include <gtest/gtest.h>
 #include <moxutil.h>
+#include <moxutil_owners.h>
 
 #include <algorithm>
 #include <functional>
@@ -21,16 +22,16 @@ class HuffmanEncoderTest : public MoxFileTest {
   // stream order, as '0'/'1' characters (padding bits of the last byte dropped).
   std::string Bits(int eightBit, const std::function<void(HuffEncoder*)>& body) {
     const std::string path = PathOf("stream.bin");
-    MoxFile* file = MoxFileCreate(4096, path.c_str());
+    mox::FilePtr file(MoxFileCreate(4096, path.c_str()));
     EXPECT_NE(file, nullptr);
-    HuffEncoder* encoder = HuffOpen(eightBit);
+    mox::HuffPtr encoder(HuffOpen(eightBit));
     EXPECT_NE(encoder, nullptr);
-    HuffSetOutput(encoder, file);
-    HuffInitStats(encoder);
-    body(encoder);
-    const uint32_t bitsInLastByte = MoxFileBitPos(file);
-    HuffClose(encoder);
-    MoxFileClose(file);
+    HuffSetOutput(encoder.get(), file.get());
+    HuffInitStats(encoder.get());
+    body(encoder.get());
+    const uint32_t bitsInLastByte = MoxFileBitPos(file.get());
+    encoder.reset();
+    file.reset();  // the written bits reach the file
     std::string bits;
     for (uint8_t byte : ReadFile(path)) {
       for (int i = 0; i < 8; ++i) bits += (byte >> i & 1) ? '1' : '0';

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <moxutil.h>
+#include <moxutil_owners.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -58,10 +59,6 @@ class MoxFileTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-// Closes the record at the end of a scope.
-struct FileCloser {
-  void operator()(MoxFile* file) const { MoxFileClose(file); }
-};
-using FilePtr = std::unique_ptr<MoxFile, FileCloser>;
+using FilePtr = mox::FilePtr;
 
 }  // namespace moxfile_test

@@ -70,7 +70,8 @@ TEST_P(MoxFileModel, RandomOperationsMatchTheModel) {
   std::mt19937 random(seed);
   BitModel model(RandomBytes(random() % 64, seed));
   const std::string path = WriteFile("model", model.bytes());
-  MoxFile* file = MoxFileOpen(static_cast<int32_t>(bufferSize), path.c_str(), MOXFILE_READWRITE);
+  FilePtr owner(MoxFileOpen(static_cast<int32_t>(bufferSize), path.c_str(), MOXFILE_READWRITE));
+  MoxFile* file = owner.get();
   ASSERT_NE(file, nullptr);
 
   for (int step = 0; step < 3000; ++step) {
@@ -183,7 +184,7 @@ TEST_P(MoxFileModel, RandomOperationsMatchTheModel) {
       ASSERT_EQ(MoxFileAtEnd(file) != 0, model.Position() >= model.Size());
     }
   }
-  MoxFileClose(file);
+  owner.reset();
   EXPECT_EQ(ReadFile(path), model.bytes());
 }
 
@@ -204,14 +205,13 @@ TEST_F(MoxFileTest, RandomFieldWidthsRoundTrip) {
       if (bits == 0) value = 0;
     }
     const std::string path = PathOf("fields");
-    MoxFile* out = MoxFileCreate(bufferSize, path.c_str());
-    for (const auto& [value, bits] : fields) MoxFilePutBits(out, value, bits);
-    MoxFileClose(out);
-    MoxFile* in = MoxFileOpen(static_cast<int32_t>(bufferSize), path.c_str(), MOXFILE_READ);
-    for (const auto& [value, bits] : fields) ASSERT_EQ(MoxFileGetBits(in, bits), value);
-    MoxFileByteAlign(in);
-    EXPECT_TRUE(MoxFileAtEnd(in));
-    MoxFileClose(in);
+    FilePtr out(MoxFileCreate(bufferSize, path.c_str()));
+    for (const auto& [value, bits] : fields) MoxFilePutBits(out.get(), value, bits);
+    out.reset();
+    const FilePtr in(MoxFileOpen(static_cast<int32_t>(bufferSize), path.c_str(), MOXFILE_READ));
+    for (const auto& [value, bits] : fields) ASSERT_EQ(MoxFileGetBits(in.get(), bits), value);
+    MoxFileByteAlign(in.get());
+    EXPECT_TRUE(MoxFileAtEnd(in.get()));
   }
 }
 
@@ -221,14 +221,15 @@ TEST_F(MoxFileTest, DirectionChangesInsideAByteKeepTheCursor) {
   for (int32_t bufferSize : {4096, 0}) {
     SCOPED_TRACE(bufferSize);
     const std::string path = WriteFile("switch", {0xFF, 0xFF, 0x5A});
-    MoxFile* file = MoxFileOpen(bufferSize, path.c_str(), MOXFILE_READWRITE);
+    FilePtr owner(MoxFileOpen(bufferSize, path.c_str(), MOXFILE_READWRITE));
+    MoxFile* file = owner.get();
     EXPECT_EQ(MoxFileGetBits(file, 3), 7u);
     MoxFilePutBits(file, 0, 7);  // bits 3-9
     EXPECT_EQ(MoxFileGetPos(file), 1u);
     EXPECT_EQ(MoxFileBitPos(file), 2u);
     EXPECT_EQ(MoxFileGetBits(file, 6), 0u);  // the padding of the byte being written
     EXPECT_EQ(MoxFileGetBits(file, 8), 0x5Au);
-    MoxFileClose(file);
+    owner.reset();
     EXPECT_EQ(ReadFile(path), (Bytes{0x07, 0x00, 0x5A}));
   }
 }

@@ -26,10 +26,7 @@ using quarn::testing::FrameRecord;
 using quarn::testing::TreeWriters;
 using quarn::testing::TypeValue;
 
-struct AnimDeleter {
-  void operator()(QuarnAnim* a) const { QuarnClose(a); }
-};
-using AnimPtr = std::unique_ptr<QuarnAnim, AnimDeleter>;
+using AnimPtr = QuarnAnimPtr;
 
 // Trees for 16x16 pictures (16 blocks) painted in one solid colour per frame.
 TreeWriters SolidTrees() {

@@ -1,6 +1,7 @@
 // Trees and codes from the Huffman encoder read back through the playback library's tree reader.
 #include <gtest/gtest.h>
 #include <moxutil.h>
+#include <moxutil_owners.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,9 +26,10 @@ EncodedStream Encode(int eightBit, const std::vector<uint16_t>& values, size_t r
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() /
       ("huffman-roundtrip-" + std::to_string(std::random_device{}()) + ".bin");
-  MoxFile* file = MoxFileCreate(1 << 16, path.string().c_str());
-  HuffEncoder* e = HuffOpen(eightBit);
-  HuffSetOutput(e, file);
+  mox::FilePtr output(MoxFileCreate(1 << 16, path.string().c_str()));
+  mox::HuffPtr encoder(HuffOpen(eightBit));
+  HuffEncoder* e = encoder.get();
+  HuffSetOutput(e, output.get());
   HuffInitStats(e);
   for (size_t i = 0; i < values.size(); ++i) {
     if (i % restartEvery == 0) HuffInitLasts(e);
@@ -39,8 +41,8 @@ EncodedStream Encode(int eightBit, const std::vector<uint16_t>& values, size_t r
     if (i % restartEvery == 0) HuffInitLasts(e);
     HuffEncode(e, values[i]);
   }
-  HuffClose(e);
-  MoxFileClose(file);
+  encoder.reset();
+  output.reset();  // the written bits reach the file
   std::ifstream in(path, std::ios::binary);
   out.bytes.resize(static_cast<size_t>(std::filesystem::file_size(path)));
   in.read(reinterpret_cast<char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));

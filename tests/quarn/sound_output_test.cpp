@@ -25,10 +25,7 @@ using testing::FileSpec;
 using testing::FrameRecord;
 using testing::TypeValue;
 
-struct AnimDeleter {
-  void operator()(QuarnAnim* a) const { QuarnClose(a); }
-};
-using AnimPtr = std::unique_ptr<QuarnAnim, AnimDeleter>;
+using AnimPtr = QuarnAnimPtr;
 
 std::vector<uint8_t> PlainChunk(const std::vector<uint8_t>& pcm) {
   const uint32_t length = static_cast<uint32_t>(4 + pcm.size());

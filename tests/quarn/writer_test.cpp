@@ -130,7 +130,8 @@ struct Decoded {
 // Decodes `count` frames from the start (steps past the end wrap or enter the ring frame).
 std::vector<Decoded> DecodeAll(const std::string& path, uint32_t count) {
   std::vector<Decoded> out;
-  QuarnAnim* anim = QuarnOpen(path.c_str(), 0, kQuarnAutomaticRing);
+  const QuarnAnimPtr owner(QuarnOpen(path.c_str(), 0, kQuarnAutomaticRing));
+  QuarnAnim* anim = owner.get();
   EXPECT_NE(anim, nullptr);
   if (anim == nullptr) return out;
   Bytes target(size_t{anim->width} * anim->height, 0xEE);
@@ -142,7 +143,6 @@ std::vector<Decoded> DecodeAll(const std::string& path, uint32_t count) {
     out.push_back(d);
     QuarnAdvance(anim);
   }
-  QuarnClose(anim);
   return out;
 }
 

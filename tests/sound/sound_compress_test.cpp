@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <moxutil.h>
+#include <moxutil_owners.h>
 
 #include <cmath>
 #include <cstring>
@@ -55,17 +56,18 @@ class SoundCompress : public ::testing::Test {
   Compressed Run(const std::string& input, int32_t level, uint32_t chunk, int chunks, int32_t loop = 0,
                  int32_t repeat = 0, uint32_t leadIn = 0, uint32_t length = 0, uint32_t raw = 0) {
     Compressed result;
-    CSFile* f = CSFileOpen(input.c_str(), level, loop, repeat, leadIn, length, 0, 0, 0, 0, 0, 0, raw, 0, nullptr);
+    mox::CSFilePtr owner(CSFileOpen(input.c_str(), level, loop, repeat, leadIn, length, 0, 0, 0, 0, 0, 0, raw, 0, nullptr));
+    CSFile* f = owner.get();
     EXPECT_NE(f, nullptr);
     if (!f) return result;
     result.format = sound::TrackFormatOf(*f);
     const std::string out = dir_.path() + "/chunks.bin";
-    MoxFile* file = MoxFileCreate(4096, out.c_str());
-    CSFileSetOutput(f, file);
+    mox::FilePtr file(MoxFileCreate(4096, out.c_str()));
+    CSFileSetOutput(f, file.get());
     for (int i = 0; i < chunks; ++i) CSFilePut(f, chunk);
     result.bytesWritten = f->totalWritten;
-    CSFileClose(f);
-    MoxFileClose(file);
+    owner.reset();  // the compressor writes its last chunk into the file first
+    file.reset();
     std::ifstream in(out, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool compressed = (result.format & quarn::kTrackCompressed) != 0;
@@ -168,13 +170,13 @@ TEST_F(SoundCompress, CodecChoiceFollowsLevelSizeAndRate) {
   };
   for (const Case& c : {Case{wide, 104, true, false}, Case{wide, 204, true, true}, Case{wide, 99, false, false},
                         Case{narrow, 104, false, false}, Case{slow, 104, false, false}}) {
-    CSFile* f = CSFileOpen(c.file.c_str(), c.level, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    const mox::CSFilePtr owner(CSFileOpen(c.file.c_str(), c.level, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr));
+    const CSFile* f = owner.get();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->transform != nullptr, c.transform) << c.file << c.level;
     const uint32_t format = sound::TrackFormatOf(*f);
     EXPECT_EQ((format & quarn::kTrackTransformVariant) != 0, c.dct);
     EXPECT_TRUE(quarn::TrackPlayable(format));
-    CSFileClose(f);
   }
   EXPECT_EQ(CSFileOpen((dir_.path() + "/none").c_str(), 104, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <moxutil.h>
+#include <moxutil_owners.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -25,10 +26,7 @@ using sound::testing::WaveBytes;
 std::vector<std::pair<std::string, int>> g_messages;
 void Collect(const char* text, int kind) { g_messages.emplace_back(text, kind); }
 
-struct SourceDeleter {
-  void operator()(SoundSource* s) const { SFileClose(s); }
-};
-using SourcePtr = std::unique_ptr<SoundSource, SourceDeleter>;
+using SourcePtr = mox::SoundSourcePtr;
 
 SourcePtr Open(const std::string& name, uint32_t rate = 0, uint32_t bits = 0, uint32_t channels = 0,
                int32_t start = 0, int32_t end = 0, uint32_t raw = 0, uint32_t offset = 0) {

@@ -20,7 +20,7 @@ int AudioCommand(const Arguments& args) {
   const std::string name(args[0]);
   const int track = args[1][0] - '0';
   const std::string output(args[2]);
-  std::unique_ptr<QuarnAnim, void (*)(QuarnAnim*)> anim(QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing), QuarnClose);
+  const QuarnAnimPtr anim(QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing));
   if (!anim) {
     std::fprintf(stderr, "mox audio: cannot open '%s' as a Quarn file\n", name.c_str());
     return 1;

@@ -45,7 +45,8 @@ int FramesCommand(const Arguments& args) {
   }
   const std::string name(positional[0]);
   const std::filesystem::path outDir(positional[1]);
-  QuarnAnim* anim = QuarnOpen(name.c_str(), kQuarnOpenAsStored, kQuarnAutomaticRing);
+  const QuarnAnimPtr owner(QuarnOpen(name.c_str(), kQuarnOpenAsStored, kQuarnAutomaticRing));
+  QuarnAnim* anim = owner.get();
   if (anim == nullptr) {
     std::fprintf(stderr, "mox frames: cannot open '%s' as a Quarn file\n", name.c_str());
     return 1;
@@ -54,7 +55,6 @@ int FramesCommand(const Arguments& args) {
   std::filesystem::create_directories(outDir, ec);
   if (!std::filesystem::is_directory(outDir, ec)) {
     std::fprintf(stderr, "mox frames: cannot create the directory '%s'\n", outDir.string().c_str());
-    QuarnClose(anim);
     return 1;
   }
 
@@ -80,7 +80,6 @@ int FramesCommand(const Arguments& args) {
     }
     if (!ok) {
       std::fprintf(stderr, "mox frames: cannot write frame %u into '%s'\n", k, outDir.string().c_str());
-      QuarnClose(anim);
       return 1;
     }
     QuarnAdvance(anim);
@@ -89,7 +88,6 @@ int FramesCommand(const Arguments& args) {
     std::fprintf(stderr, "mox frames: '%s' is cut short; frames after the damage are unchanged\n", name.c_str());
     status = 1;
   }
-  QuarnClose(anim);
   return status;
 }
 

@@ -14,7 +14,8 @@ int InfoCommand(const Arguments& args) {
     return 2;
   }
   const std::string name(args[0]);
-  QuarnAnim* anim = QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing);
+  const QuarnAnimPtr owner(QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing));
+  const QuarnAnim* anim = owner.get();
   if (anim == nullptr) {
     std::fprintf(stderr, "mox info: cannot open '%s' as a Quarn file\n", name.c_str());
     return 1;
@@ -39,7 +40,6 @@ int InfoCommand(const Arguments& args) {
   std::printf("largestFrame: %u\n", anim->largestFrame);
   std::printf("peakRate: %u\n", anim->peakRate);
   std::printf("peakFrame: %u\n", anim->peakFrame);
-  QuarnClose(anim);
   return 0;
 }
 
