@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "base/invariant.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "quarn/anim_state.h"
@@ -65,6 +66,21 @@ size_t ReadAt(QuarnState& s, void* destination, size_t count, uint64_t offset) {
   return got;
 }
 
+// The ring holds `held` bytes: [readPos, writePos), or once writing wrapped to the start,
+// [readPos, logicalEnd) and then [0, writePos). An empty ring is rewound to its start.
+void CheckRing(const QuarnState& s) {
+  QUARN_ASSERT(s.logicalEnd <= s.ring.size());
+  QUARN_ASSERT(s.readPos <= s.logicalEnd);
+  QUARN_ASSERT(s.writePos <= s.ring.size());
+  QUARN_ASSERT(s.held <= s.ring.size());
+  if (s.held == 0) {
+    QUARN_ASSERT(s.readPos == s.writePos);
+    return;
+  }
+  const bool wrapped = s.writePos <= s.readPos;
+  QUARN_ASSERT(s.held == (wrapped ? s.logicalEnd - s.readPos + s.writePos : s.writePos - s.readPos));
+}
+
 void RingReset(QuarnState& s) {
   s.readPos = s.writePos = s.held = 0;
   s.logicalEnd = s.ringSize;
@@ -89,6 +105,7 @@ size_t RingTake(QuarnState& s, uint8_t* destination, size_t count) {
       s.logicalEnd = s.ringSize;
     }
   }
+  CheckRing(s);
   return taken;
 }
 
@@ -104,7 +121,9 @@ bool GetBytes(QuarnState& s, uint8_t* destination, size_t count) {
   }
   if (done < count) {
     // The ring is empty here: refill it from its start with whole 4096-byte blocks.
+    QUARN_ASSERT(s.held == 0 && s.readPos == 0);
     const size_t want = count - done;
+    QUARN_ASSERT(RoundUp(want, kBlock) <= s.ring.size());
     const size_t got = ReadAt(s, s.ring.data(), RoundUp(want, kBlock), s.fileOffset);
     s.held = got;
     s.writePos = got;
@@ -125,6 +144,7 @@ uint32_t ReadAhead(QuarnAnim* anim) {
     s.logicalEnd = s.writePos;
     s.writePos = 0;
   }
+  CheckRing(s);
   return static_cast<uint32_t>(got);
 }
 
@@ -136,6 +156,7 @@ bool AlignRing(QuarnState& s) {
   const size_t want = kBlock - misalign;
   const size_t got = ReadAt(s, s.ring.data(), want, s.fileOffset);
   s.held = s.writePos = got;
+  CheckRing(s);
   return true;  // a short read here only means the file ends; frames are checked when read
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/invariant.h"
 #include "platform/clock.h"
 #include "quarn/anim_state.h"
 #include "vocabulary/little_endian.h"
@@ -110,6 +111,15 @@ void StopStream(QuarnTrack& track) {
 
 // ---- Track bookkeeping -----------------------------------------------------------------------
 
+// The sound queue: `queued` bytes from `readPos` lead up to `writePos`, all inside the ring.
+// Only the library moves `writePos`, so only the library checks this (holding the lock).
+void CheckQueue(const QuarnTrack& t) {
+  QUARN_ASSERT(!t.ring.empty());
+  QUARN_ASSERT(t.queued <= t.Size());
+  QUARN_ASSERT(t.readPos < t.Size() && t.writePos < t.Size());
+  QUARN_ASSERT((uint64_t{t.readPos} + t.queued) % t.Size() == t.writePos);
+}
+
 void FillSilence(QuarnTrack& t, uint32_t at, uint32_t count) {
   while (count > 0) {
     const uint32_t n = std::min(count, t.Size() - at);
@@ -149,6 +159,7 @@ uint32_t PutChunk(QuarnTrack& t, std::span<const uint8_t> chunk, uint32_t size, 
 
 size_t QuarnTrack::Pull(std::span<uint8_t> out) {
   std::lock_guard guard(lock);
+  QUARN_ASSERT(queued <= ring.size() && readPos < ring.size());
   const size_t size = ring.size();
   const size_t n = std::min<size_t>(out.size(), queued);
   size_t done = 0;
@@ -326,6 +337,7 @@ uint32_t FeedFrame(QuarnAnim* anim) {
       t.drained = false;  // the clock is the device's again
       std::lock_guard guard(t.lock);
       t.queued += silence + size;
+      CheckQueue(t);
     });
   }
 
@@ -388,6 +400,7 @@ uint32_t SwitchSound(QuarnAnim* anim, int32_t on) {
       t.total -= t.queued;
       t.queued = 0;
       t.delivering = false;
+      CheckQueue(t);
     });
     return 1;
   }
@@ -408,6 +421,7 @@ uint32_t SwitchSound(QuarnAnim* anim, int32_t on) {
         t.readPos = (t.writePos + t.Size() - t.cushion % t.Size()) % t.Size();
         t.total += t.cushion - t.queued;
         t.queued = t.cushion;
+        CheckQueue(t);
       }
       if (!keepQueued) FillSilence(t, t.readPos, t.cushion);
       t.base = played;
@@ -434,6 +448,7 @@ void ResetTracksAtStart(QuarnAnim* anim) {
       std::lock_guard guard(t.lock);
       t.readPos = t.writePos;
       t.queued = 0;
+      CheckQueue(t);
     }
     t.lateness -= t.fraction;
     t.fraction = 0;

@@ -15,25 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace moxfile_test {
 
 using Bytes = std::vector<uint8_t>;
 
 class MoxFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device seed;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("moxfile-" + std::string(info->name()) + "-" + std::to_string(seed()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string PathOf(const std::string& name) const { return folder_.PathOf(name); }
 
   std::string WriteFile(const std::string& name, const Bytes& bytes) const {
     const std::string path = PathOf(name);
@@ -56,7 +46,7 @@ class MoxFileTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path dir_;
+  quarn_test::TempFolder folder_{"moxfile"};
 };
 
 using FilePtr = mox::FilePtr;

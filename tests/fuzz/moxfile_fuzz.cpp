@@ -14,13 +14,20 @@
 
 namespace {
 
+// The file every input rewrites; it goes when the process ends.
+struct ScratchFile {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("moxfile-fuzz-" + std::to_string(reinterpret_cast<uintptr_t>(this) ^ std::random_device{}())))
+                         .string();
+  ~ScratchFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
 const std::string& WorkFile() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() /
-       ("moxfile-fuzz-" +
-        std::to_string(reinterpret_cast<uintptr_t>(&path) ^ std::random_device{}())))
-          .string();
-  return path;
+  static const ScratchFile file;
+  return file.path;
 }
 
 void Check(bool condition) {

@@ -52,7 +52,7 @@ std::vector<uint8_t> RawFrames(uint32_t frames) {
 class MoxAudio : public ::testing::Test {
  protected:
   sound::testing::TempDir dir_;
-  std::filesystem::path Path(const std::string& name) const { return std::filesystem::path(dir_.path()) / name; }
+  std::filesystem::path Path(const std::string& name) const { return std::filesystem::path(dir_.Path().string()) / name; }
 };
 
 TEST_F(MoxAudio, CompressedTracksReadBackLosslessOrCloseToTheInput) {

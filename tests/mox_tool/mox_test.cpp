@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quarn/quarn_helpers.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ struct MoxRun {
 };
 
 MoxRun RunMox(const std::string& args) {
-  // One file per process: CTest runs the tests of this file in parallel processes.
-  const fs::path out = fs::temp_directory_path() / ("mox_test_stdout_" + std::to_string(::getpid()) + ".txt");
+  // A folder per run: CTest runs the tests of this file in parallel processes.
+  const quarn_test::TempFolder folder("mox-stdout");
+  const fs::path out = folder.Path() / "stdout.txt";
   const std::string command = std::string(MOX_BINARY) + " " + args + " > " + out.string() + " 2>/dev/null";
   const int status = std::system(command.c_str());
   const auto bytes = ReadAll(out);
-  fs::remove(out);
   return {status, std::string(bytes.begin(), bytes.end())};
 }
 
@@ -74,14 +75,8 @@ fs::path WriteSample(const fs::path& dir) {
 
 class Mox : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mox_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  quarn_test::TempFolder folder_{"mox"};
+  const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(Mox, InfoPrintsNameValueLines) {

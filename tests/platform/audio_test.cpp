@@ -11,6 +11,7 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "temp_folder.h"
 
 namespace platform {
 namespace {
@@ -126,13 +127,9 @@ std::vector<uint8_t> ReadWav(const std::filesystem::path& path, const PcmFormat&
   return std::vector<uint8_t>(bytes.begin() + 44, bytes.begin() + 44 + std::min<size_t>(size, bytes.size() - 44));
 }
 
-std::filesystem::path TempWav(const char* name) {
-  return std::filesystem::temp_directory_path() /
-         (std::string("quarn_") + name + "_" + std::to_string(getpid()) + ".wav");
-}
-
 TEST_F(NullAudioTest, CaptureMixesStreamsWithClipping) {
-  const auto path = TempWav("mix");
+  const quarn_test::TempFolder folder;
+  const auto path = folder.Path() / "mix.wav";
   {
     AudioDeviceOptions options;
     options.captureWav = path.string();
@@ -157,11 +154,11 @@ TEST_F(NullAudioTest, CaptureMixesStreamsWithClipping) {
                          -32768,       // -30000 - 32768 (8-bit 0x00), clipped
                          32612,        // 100 + 32512 (8-bit 0xFF)
                          7, 0, 0, 0, 0, 0}));
-  std::filesystem::remove(path);
 }
 
 TEST_F(NullAudioTest, CaptureConvertsChannelsRatesAndDepth) {
-  const auto path = TempWav("convert");
+  const quarn_test::TempFolder folder;
+  const auto path = folder.Path() / "convert.wav";
   {
     AudioDeviceOptions options;
     options.captureWav = path.string();
@@ -177,11 +174,11 @@ TEST_F(NullAudioTest, CaptureConvertsChannelsRatesAndDepth) {
   // 16-bit 256 is 8-bit 129; -512 is 126.
   EXPECT_EQ(ReadWav(path, {2000, 8, 2}),
             (std::vector<uint8_t>{129, 129, 129, 129, 126, 126, 126, 126}));
-  std::filesystem::remove(path);
 }
 
 TEST_F(NullAudioTest, CaptureTakesTheFirstStreamsFormatAndSurvivesItsDevice) {
-  const auto path = TempWav("first");
+  const quarn_test::TempFolder folder;
+  const auto path = folder.Path() / "first.wav";
   std::unique_ptr<AudioStream> stream;
   Source stereo{Pcm16({1, 2, 3, 4, 5, 6})};
   {
@@ -197,7 +194,6 @@ TEST_F(NullAudioTest, CaptureTakesTheFirstStreamsFormatAndSurvivesItsDevice) {
   EXPECT_EQ(stream->PlayedBytes(), 12u);  // the device is gone: nothing more is pulled
   stream.reset();
   EXPECT_EQ(ReadWav(path, {1000, 16, 2}), Pcm16({1, 2, 3, 4, 5, 6}));
-  std::filesystem::remove(path);
 }
 
 TEST(NullAudio, CaptureFailsForUnwritablePath) {

@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/events.h"
+#include "temp_folder.h"
 
 namespace platform {
 namespace {
@@ -224,8 +225,8 @@ TEST(HeadlessDisplay, ScreenshotPngHasThePresentedPixels) {
   ASSERT_TRUE(display->Present(buffer.View(true), {0, 0, 5, 3}));
   RgbImage shot;
   ASSERT_TRUE(display->Screenshot(shot));
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("quarn_shot_" + std::to_string(getpid()) + ".png");
+  const quarn_test::TempFolder folder;
+  const auto path = folder.Path() / "shot.png";
   ASSERT_TRUE(WritePng(shot, path.string()));
 
   png_image image{};

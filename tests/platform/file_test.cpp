@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace {
 
 constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000;
@@ -32,9 +34,8 @@ TEST(FileTime, ConvertsBothWays) {
 }
 
 TEST(FileTransfer, OffsetsBeyondTheSystemRangeTransferNothing) {
-  std::random_device seed;
-  const auto path =
-      std::filesystem::temp_directory_path() / ("file-test-" + std::to_string(seed()));
+  const quarn_test::TempFolder folder;
+  const auto path = folder.Path() / "file";
   const platform::FileHandle file =
       platform::CreateFile(path.string(), platform::CreateSharing::Exclusive);
   ASSERT_NE(file, platform::kNoFile);
@@ -50,16 +51,14 @@ TEST(FileTransfer, OffsetsBeyondTheSystemRangeTransferNothing) {
   EXPECT_EQ(platform::ReadFile(file, bytes, 4), 1u);
   EXPECT_EQ(platform::TellFile(file), 6u);
   platform::CloseFile(file);
-  std::filesystem::remove(path);
 }
 
 // Opening a named pipe nobody writes to must not wait for a writer: it opens, and reading finds
 // its end at once. The alarm turns a regression into a failure instead of a hung run.
 TEST(FileOpenDeathTest, PipeWithoutWriterOpensAtItsEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::random_device seed;
-  const auto path =
-      std::filesystem::temp_directory_path() / ("file-test-fifo-" + std::to_string(seed()));
+  const quarn_test::TempFolder folder;
+  const auto path = folder.Path() / "fifo";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   EXPECT_EXIT(
       {
@@ -72,7 +71,6 @@ TEST(FileOpenDeathTest, PipeWithoutWriterOpensAtItsEnd) {
         std::exit(atEnd ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  std::filesystem::remove(path);
 }
 
 }  // namespace

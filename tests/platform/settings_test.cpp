@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include "temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,8 +71,6 @@ TEST(Settings, EnvironmentNames) {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("quarn_p1_settings_" + std::to_string(random()));
     fs::create_directories(dir_ / "quarn");
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   }
@@ -78,11 +78,10 @@ class SettingsFileTest : public ::testing::Test {
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("QUARN_SETTING_Quarn_Debug");
     ::unsetenv("QUARN_SETTING_MOX_VIDEO_TOOLS_JPEGLEVEL");
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
   void Write(const std::string& text) { std::ofstream(dir_ / "quarn" / "settings.ini") << text; }
-  fs::path dir_;
+  quarn_test::TempFolder folder_{"settings"};
+  const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(SettingsFileTest, ReadsTheFileAndLetsTheEnvironmentOverride) {

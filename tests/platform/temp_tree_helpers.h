@@ -1,14 +1,15 @@
 #pragma once
-// A scratch directory that is also the current directory while a test runs; the drive map
-// starts empty and the previous current directory comes back afterwards.
+// A scratch directory (a TempFolder) that is also the current directory while a test runs; the
+// drive map starts empty and the previous current directory comes back afterwards.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <memory>
 #include <string>
 
 #include "platform/path.h"
+#include "temp_folder.h"
 
 namespace quarn_test {
 
@@ -17,18 +18,15 @@ class TempTree : public ::testing::Test {
   void SetUp() override {
     namespace fs = std::filesystem;
     saved_ = fs::current_path();
-    std::random_device random;
-    auto base = fs::temp_directory_path() / ("quarn_p1_" + std::to_string(random()));
-    fs::create_directories(base);
-    root_ = fs::canonical(base).string();
+    folder_ = std::make_unique<TempFolder>("tree");
+    root_ = fs::canonical(folder_->Path()).string();
     fs::current_path(root_);
     platform::ClearDriveMap();
   }
   void TearDown() override {
     namespace fs = std::filesystem;
     fs::current_path(saved_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    folder_.reset();
     platform::ClearDriveMap();
   }
   // Creates a file (and its directories) under the root with `size` bytes.
@@ -43,6 +41,7 @@ class TempTree : public ::testing::Test {
   std::string At(const std::string& relative) const { return root_ + "/" + relative; }
 
   std::filesystem::path saved_;
+  std::unique_ptr<TempFolder> folder_;
   std::string root_;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_helpers.h"
+#include "temp_folder.h"
 
 namespace player {
 namespace {
@@ -302,13 +303,13 @@ TEST(Engine, LongLinesAndRunawayValuesStayBounded) {
 
 TEST(Engine, ClosingTheDebugFilesSlotEndsDebugging) {
   ScriptRunner runner;
-  std::string path = ::testing::TempDir() + "engine-debug-trace.txt";
+  const quarn_test::TempFolder folder;
+  const std::string path = folder.PathOf("trace.txt");
   runner.Run("DEBUGFILE \"" + path + "\"");
   ASSERT_TRUE(runner.In().Debugging());
   runner.In().CloseFileSlot(runner.In().DebugSlot());
   EXPECT_FALSE(runner.In().Debugging());
   EXPECT_EQ(runner.Run("DEBUGTEXT \"ignored\"\nVARSET R 1").Var("R"), "1");
-  std::remove(path.c_str());
 }
 
 TEST(Engine, TextBlockLinesAreSkippedByExecution) {

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,12 +50,8 @@ std::string Trimmed(std::string text) {
 }
 
 // A fresh working directory for one run; other builds may run the same case at the same time.
-fs::path WorkDir(const std::string& name) {
-  std::string unique = std::to_string(std::random_device{}());
-  fs::path dir = fs::path(::testing::TempDir()) / ("quarnscr-case-" + name + "-" + unique);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+quarn_test::TempFolder WorkDir(const std::string& name) {
+  return quarn_test::TempFolder("quarnscr-case-" + name);
 }
 
 struct RunOutput {
@@ -77,7 +75,8 @@ class ScriptCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScriptCase, MatchesExpectedOutput) {
   fs::path source = fs::path(QUARN_SCRIPT_CASES) / GetParam();
-  fs::path dir = WorkDir(GetParam());
+  const quarn_test::TempFolder work = WorkDir(GetParam());
+  const fs::path& dir = work.Path();
   for (const auto& entry : fs::recursive_directory_iterator(source)) {
     if (!entry.is_regular_file() || entry.path().filename().string().rfind("expect.", 0) == 0) continue;
     fs::path target = dir / fs::relative(entry.path(), source);
@@ -97,7 +96,6 @@ TEST_P(ScriptCase, MatchesExpectedOutput) {
   } else {
     EXPECT_FALSE(fs::exists(dir / "trace.txt"));
   }
-  fs::remove_all(dir);
 }
 
 std::vector<std::string> CaseNames() {
@@ -150,7 +148,8 @@ std::vector<BadScript> BadScripts() {
 
 TEST(BadScripts, EndWithTheirErrorAndNeverCrash) {
   for (const BadScript& c : BadScripts()) {
-    fs::path dir = WorkDir(c.name);
+    const quarn_test::TempFolder work = WorkDir(c.name);
+    const fs::path& dir = work.Path();
     for (const auto& [name, text] : c.files) WriteFile(dir / name, text);
     RunOutput run = RunProgram(dir, "main");
     if (c.expected.empty()) {
@@ -160,7 +159,6 @@ TEST(BadScripts, EndWithTheirErrorAndNeverCrash) {
     } else {
       EXPECT_EQ(run.stderrText, c.expected) << c.name;
     }
-    fs::remove_all(dir);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "quarn/palette.h"
 #include "quarn/quarn.h"
 #include "quarn/quarn_helpers.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -152,13 +153,10 @@ TEST(Open, FewerFramesThanOneSecondSumEverything) {
   EXPECT_EQ(p.anim->peakFrame, 1u);
 }
 
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("quarn_test_" + std::to_string(getpid()) + "_" + name)).string();
-}
-
 TEST(Open, RingOrMemoryByTotalSize) {
   // 30 frames of 400 bytes = 12000: automatic ring 12288 >= 9600 holds everything.
-  const std::string path = TempPath("small.qrn");
+  const quarn_test::TempFolder folder;
+  const std::string path = folder.PathOf("small.qrn");
   quarn::testing::WriteFile(path, BuildFile(SizedSpec(std::vector<uint32_t>(30, 400))));
   {
     Player p(QuarnOpen(path.c_str(), 0, kQuarnAutomaticRing));
@@ -172,7 +170,6 @@ TEST(Open, RingOrMemoryByTotalSize) {
     EXPECT_EQ(p.anim->frameSize, 400u);
     EXPECT_FALSE(p.anim->openFlags & kQuarnOpenHoldAll);
   }
-  std::filesystem::remove(path);
 }
 
 // Frames of varied sizes and colours read through a small ring, with read-ahead between them,
@@ -186,7 +183,8 @@ TEST(Ring, ReadsMatchMemoryAcrossWrapsAndSeeks) {
   recipe.frames.push_back(recipe.frames[0]);
   recipe.frames.back().video.resize(40, 0);
   const auto bytes = BuildFile(recipe);
-  const std::string path = TempPath("ring.qrn");
+  const quarn_test::TempFolder folder;
+  const std::string path = folder.PathOf("ring.qrn");
   // Put the animation at an odd offset inside a larger file, opened as a descriptor.
   std::vector<uint8_t> padded(1234 + bytes.size(), 0xAB);
   std::memcpy(padded.data() + 1234, bytes.data(), bytes.size());
@@ -217,13 +215,13 @@ TEST(Ring, ReadsMatchMemoryAcrossWrapsAndSeeks) {
   // The caller's descriptor stays open.
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR) >= 0, true);
   ::close(fd);
-  std::filesystem::remove(path);
 }
 
 TEST(Ring, TruncatedFileSetsStickyReadError) {
   auto bytes = BuildFile(SizedSpec(std::vector<uint32_t>(20, 4000)));
   bytes.resize(bytes.size() - 6000);
-  const std::string path = TempPath("cut.qrn");
+  const quarn_test::TempFolder folder;
+  const std::string path = folder.PathOf("cut.qrn");
   quarn::testing::WriteFile(path, bytes);
   Player p(QuarnOpen(path.c_str(), 0, 8192));
   ASSERT_TRUE(p.anim);
@@ -234,7 +232,6 @@ TEST(Ring, TruncatedFileSetsStickyReadError) {
   QuarnSeek(p.anim.get(), 1);  // ignored
   QuarnAdvance(p.anim.get());  // only counts
   EXPECT_EQ(p.anim->frameNumber, index + 1);
-  std::filesystem::remove(path);
 }
 
 // A pipe has no size to check the frame table against: a frame claiming gigabytes, or holding
@@ -262,7 +259,8 @@ TEST(Open, PipeCannotClaimHugeFrames) {
 
 TEST(Open, SourcesAndFailures) {
   const auto bytes = BuildFile(SolidSpec(2, false));
-  const std::string path = TempPath("src.qrn");
+  const quarn_test::TempFolder folder;
+  const std::string path = folder.PathOf("src.qrn");
   quarn::testing::WriteFile(path, bytes);
   EXPECT_EQ(QuarnOpen("/nonexistent/x.qrn", 0, 0), nullptr);
   EXPECT_EQ(QuarnOpen(reinterpret_cast<const void*>(intptr_t{-1}), kQuarnOpenHandle, 0), nullptr);
@@ -293,7 +291,6 @@ TEST(Open, SourcesAndFailures) {
     ASSERT_TRUE(p.anim);
     EXPECT_EQ(p.Decode(), 1);
   }
-  std::filesystem::remove(path);
 
   struct Bad {
     const char* what;
@@ -448,7 +445,8 @@ TEST(Pacing, VeryLongFrameDurationKeepsScheduleWhenSlightlyLate) {
 
 TEST(Ring, SimulatedReadRateWaitsAfterEachRead) {
   platform::UseVirtualClock(true);
-  const std::string path = TempPath("rate.qrn");
+  const quarn_test::TempFolder folder;
+  const std::string path = folder.PathOf("rate.qrn");
   quarn::testing::WriteFile(path, BuildFile(SizedSpec(std::vector<uint32_t>(40, 4000))));
   QuarnSetSimulatedReadRate(100000);
   const uint32_t before = platform::NowMilliseconds();
@@ -459,12 +457,12 @@ TEST(Ring, SimulatedReadRateWaitsAfterEachRead) {
   EXPECT_GE(platform::NowMilliseconds() - before, 11u * 4000 * 1000 / 100000);
   QuarnSetSimulatedReadRate(0);
   platform::UseVirtualClock(false);
-  std::filesystem::remove(path);
 }
 
 TEST(Debug, OpenAndCloseLinesGoToStandardError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process reads the setting anew
-  const std::string path = TempPath("debug.qrn");
+  const quarn_test::TempFolder folder;
+  const std::string path = folder.PathOf("debug.qrn");
   quarn::testing::WriteFile(path, BuildFile(SolidSpec(1, false)));
   EXPECT_EXIT(
       {
@@ -476,7 +474,6 @@ TEST(Debug, OpenAndCloseLinesGoToStandardError) {
       ::testing::ExitedWithCode(0),
       "QuarnOpen - file: .*debug.qrn\r\nQuarnOpen returned: [0-9]+\r\nQuarnClose: [0-9]+\r\n"
       "QuarnOpen - file: /nonexistent.qrn\r\nCouldn't open the Quarn file\r\n");
-  std::filesystem::remove(path);
 }
 
 TEST(Pacing, NoDurationNeverWaitsAndSoundSwitchWithoutTracks) {

@@ -11,6 +11,7 @@
 
 #include "quarn/bit_reader.h"
 #include "quarn/trees.h"
+#include "temp_folder.h"
 
 namespace quarn {
 namespace {
@@ -23,9 +24,8 @@ struct EncodedStream {
 // Statistics and encoding with the cache restarted every `restartEvery` values, as a writer
 // restarts it at every frame.
 EncodedStream Encode(int eightBit, const std::vector<uint16_t>& values, size_t restartEvery) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("huffman-roundtrip-" + std::to_string(std::random_device{}()) + ".bin");
+  const quarn_test::TempFolder folder;
+  const std::filesystem::path path = folder.Path() / "stream.bin";
   mox::FilePtr output(MoxFileCreate(1 << 16, path.string().c_str()));
   mox::HuffPtr encoder(HuffOpen(eightBit));
   HuffEncoder* e = encoder.get();
@@ -46,7 +46,6 @@ EncodedStream Encode(int eightBit, const std::vector<uint16_t>& values, size_t r
   std::ifstream in(path, std::ios::binary);
   out.bytes.resize(static_cast<size_t>(std::filesystem::file_size(path)));
   in.read(reinterpret_cast<char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
-  std::filesystem::remove(path);
   return out;
 }
 

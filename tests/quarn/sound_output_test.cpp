@@ -17,6 +17,7 @@
 #include "quarn/quarn.h"
 #include "quarn/quarn_helpers.h"
 #include "quarn/sound_output.h"
+#include "temp_folder.h"
 
 namespace quarn {
 namespace {
@@ -92,10 +93,9 @@ class SoundOutput : public ::testing::Test {
   void TearDown() override {
     QuarnShutdownSound();
     platform::UseVirtualClock(false);
-    std::filesystem::remove(capture_);
   }
-  std::filesystem::path capture_ = std::filesystem::temp_directory_path() /
-                                   ("quarn_sound_" + std::to_string(::getpid()) + ".wav");
+  quarn_test::TempFolder folder_{"sound-output"};
+  std::filesystem::path capture_ = folder_.Path() / "capture.wav";
 };
 
 TEST(TrackSizes, FollowRateDurationAndOverride) {

@@ -16,6 +16,7 @@
 #include "quarn/palette_encoder.h"
 #include "quarn/quarn.h"
 #include "quarn/writer.h"
+#include "temp_folder.h"
 
 namespace quarn {
 namespace {
@@ -30,16 +31,7 @@ struct Frame {
 
 class WriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quarn-writer-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string PathOf(const std::string& name) const { return folder_.PathOf(name); }
 
   static Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,7 +51,7 @@ class WriterTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path dir_;
+  quarn_test::TempFolder folder_{"writer"};
 };
 
 // Palettes of values that survive the 6-bit storage unchanged.

@@ -46,7 +46,7 @@ class SoundCompress : public ::testing::Test {
 
   std::string Wave(const std::string& name, uint32_t rate, uint32_t bits, uint32_t channels,
                    const std::vector<uint8_t>& data) {
-    const std::string path = dir_.path() + "/" + name;
+    const std::string path = dir_.Path().string() + "/" + name;
     quarn::testing::WriteFile(path, WaveBytes(rate, bits, channels, data));
     return path;
   }
@@ -61,7 +61,7 @@ class SoundCompress : public ::testing::Test {
     EXPECT_NE(f, nullptr);
     if (!f) return result;
     result.format = sound::TrackFormatOf(*f);
-    const std::string out = dir_.path() + "/chunks.bin";
+    const std::string out = dir_.Path().string() + "/chunks.bin";
     mox::FilePtr file(MoxFileCreate(4096, out.c_str()));
     CSFileSetOutput(f, file.get());
     for (int i = 0; i < chunks; ++i) CSFilePut(f, chunk);
@@ -178,7 +178,7 @@ TEST_F(SoundCompress, CodecChoiceFollowsLevelSizeAndRate) {
     EXPECT_EQ((format & quarn::kTrackTransformVariant) != 0, c.dct);
     EXPECT_TRUE(quarn::TrackPlayable(format));
   }
-  EXPECT_EQ(CSFileOpen((dir_.path() + "/none").c_str(), 104, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(CSFileOpen((dir_.Path().string() + "/none").c_str(), 104, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
 }
 
 TEST_F(SoundCompress, LosslessDeltaRoundTripsEveryLayout) {
@@ -262,7 +262,7 @@ TEST_F(SoundCompress, LeadInLengthLoopRepeatAndPlainStorage) {
   EXPECT_EQ(lead.pcm[44100], 7);
 
   // Raw input is stored as plain PCM, its chunks padded with silence.
-  const std::string raw = dir_.path() + "/r.raw";
+  const std::string raw = dir_.Path().string() + "/r.raw";
   quarn::testing::WriteFile(raw, {0x10, 0x20, 0x30, 0x40, 0x50});
   Compressed stored = Run(raw, 104, 3, 2, 0, 0, 0, 0, 0 + 8000 * 8);
   EXPECT_EQ(stored.format & quarn::kTrackCompressed, 0u);

@@ -55,7 +55,7 @@ class SoundInput : public ::testing::Test {
  protected:
   TempDir dir_;
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = dir_.path() + "/" + name;
+    const std::string path = dir_.Path().string() + "/" + name;
     quarn::testing::WriteFile(path, bytes);
     return path;
   }
@@ -65,7 +65,7 @@ TEST_F(SoundInput, WaveChunksInAnyOrderAndTheDefaultExtension) {
   const std::vector<int16_t> values = {100, -200, 300, -400};
   auto bytes = WaveBytes(22050, 16, 1, Bytes16(values), /*dataFirst=*/true, /*extraChunk=*/true);
   const std::string path = Write("talk.wav", bytes);
-  auto s = Open(dir_.path() + "/talk");
+  auto s = Open(dir_.Path().string() + "/talk");
   ASSERT_TRUE(s);
   EXPECT_STREQ(s->kindName, "Wave");
   EXPECT_EQ(std::string(s->fileName), path);
@@ -101,7 +101,7 @@ TEST_F(SoundInput, DamagedWavesFailWithTheErrorText) {
     ASSERT_EQ(g_messages.size(), 1u) << c.what;
     EXPECT_EQ(g_messages[0], std::make_pair(std::string("Error opening the audio input file."), 2)) << c.what;
   }
-  EXPECT_FALSE(Open(dir_.path() + "/missing"));
+  EXPECT_FALSE(Open(dir_.Path().string() + "/missing"));
   EXPECT_EQ(g_messages.back().first, "Error opening the audio input file.");
 }
 
@@ -172,13 +172,13 @@ TEST_F(SoundInput, ListsAndNumberedSequences) {
   Write("p01.wav", WaveBytes(1000, 16, 1, Bytes16({1, 2, 3})));
   Write("p02.wav", WaveBytes(1000, 16, 1, Bytes16({4, 5})));
   Write("p03.wav", WaveBytes(1000, 16, 1, Bytes16({6})));
-  auto seq = Open(dir_.path() + "/p??.wav*1-3");
+  auto seq = Open(dir_.Path().string() + "/p??.wav*1-3");
   ASSERT_TRUE(seq);
   EXPECT_STREQ(seq->kindName, "List");
   EXPECT_EQ(Samples(ReadAll(seq.get())), (std::vector<int16_t>{1, 2, 3, 4, 5, 6}));
 
   const std::string list = Write("all.lst", [&] {
-    const std::string text = "# comment\n\n" + dir_.path() + "/p03.wav /L2\n" + dir_.path() + "/p??.wav*1-2\n";
+    const std::string text = "# comment\n\n" + dir_.Path().string() + "/p03.wav /L2\n" + dir_.Path().string() + "/p??.wav*1-2\n";
     return std::vector<uint8_t>(text.begin(), text.end());
   }());
   auto l = Open(list);
@@ -194,13 +194,13 @@ TEST_F(SoundInput, ListsAndNumberedSequences) {
   EXPECT_EQ(g_messages.back(), std::make_pair(std::string("No files in the list file."), 2));
 
   // A list naming itself ends instead of recursing.
-  const std::string self = dir_.path() + "/self.lst";
+  const std::string self = dir_.Path().string() + "/self.lst";
   Write("self.lst", std::vector<uint8_t>(self.begin(), self.end()));
   EXPECT_FALSE(Open(self));
 
   // A sequence that ends at the largest number ends there instead of counting on from the
   // smallest one.
-  EXPECT_FALSE(Open(dir_.path() + "/q?.wav*2147483646-2147483647"));
+  EXPECT_FALSE(Open(dir_.Path().string() + "/q?.wav*2147483646-2147483647"));
   EXPECT_EQ(g_messages.back(), std::make_pair(std::string("No files in the list file."), 2));
 
   EXPECT_EQ(sound::ExpandNumbered("shot??", 123), "shot123");
@@ -211,9 +211,9 @@ TEST_F(SoundInput, ListsThatNameThemselvesOrRepeatVeryOftenOpenAtOnce) {
   // Lines naming the list itself (in other spellings too) are left out instead of expanding
   // as many times over as there are such lines at every level.
   const std::string wave = Write("one.wav", WaveBytes(1000, 16, 1, Bytes16({7})));
-  const std::string self = dir_.path() + "/loop.lst";
+  const std::string self = dir_.Path().string() + "/loop.lst";
   std::string text = wave + "\n";
-  for (int i = 0; i < 6; ++i) text += (i % 2 ? self : dir_.path() + "/./loop.lst") + "\n";
+  for (int i = 0; i < 6; ++i) text += (i % 2 ? self : dir_.Path().string() + "/./loop.lst") + "\n";
   Write("loop.lst", std::vector<uint8_t>(text.begin(), text.end()));
   auto looped = Open(self);
   ASSERT_TRUE(looped);
@@ -265,7 +265,7 @@ TEST_F(SoundInput, QuarnTracksAndTheirMessages) {
     recipe.frames.push_back(f);
   }
   Write("anim.qrn", quarn::testing::BuildFile(recipe));
-  auto s = Open(dir_.path() + "/anim");
+  auto s = Open(dir_.Path().string() + "/anim");
   ASSERT_TRUE(s);
   EXPECT_STREQ(s->kindName, "Quarn");
   EXPECT_EQ(s->state != nullptr, true);
@@ -274,7 +274,7 @@ TEST_F(SoundInput, QuarnTracksAndTheirMessages) {
   for (int i = 0; i < 500; ++i) ASSERT_EQ(all[static_cast<size_t>(i)], i);
   // Frames 2 to 3 (-2 .. -3): time 100 ms to 300 ms.
   g_messages.clear();
-  SourcePtr part(SFileOpen((dir_.path() + "/anim").c_str(), 0, 0, 0, -2, -3, 3, 0, 0, 0, Collect));
+  SourcePtr part(SFileOpen((dir_.Path().string() + "/anim").c_str(), 0, 0, 0, -2, -3, 3, 0, 0, 0, Collect));
   ASSERT_TRUE(part);
   EXPECT_STREQ(part->kindName, "");
   all = Samples(ReadAll(part.get(), 30));
@@ -285,7 +285,7 @@ TEST_F(SoundInput, QuarnTracksAndTheirMessages) {
   EXPECT_EQ(g_messages.front(), std::make_pair(std::string("Processing sound data (0%)..."), 1));
 
   g_messages.clear();
-  EXPECT_FALSE(SFileOpen((dir_.path() + "/anim").c_str(), 0, 0, 0, 0, 0, 1, 0, 0, 0, Collect));
+  EXPECT_FALSE(SFileOpen((dir_.Path().string() + "/anim").c_str(), 0, 0, 0, 0, 0, 1, 0, 0, 0, Collect));
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].first, "No sound found in the specified Quarn track.");
 }

@@ -1,13 +1,12 @@
 #pragma once
-// Test-side writers of wave files and a temporary directory that cleans up after itself.
+// Test-side writers of wave files, and the temporary folder of the sound tests.
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace sound::testing {
 
@@ -62,22 +61,6 @@ inline std::vector<uint8_t> WaveBytes(uint32_t rate, uint32_t bits, uint32_t cha
   return out;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("sound_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = quarn_test::TempFolder;
 
 }  // namespace sound::testing
