@@ -55,6 +55,8 @@ class Backend {
   // Lets go of the device; it closes (finishing a capture) once no stream holds it any more.
   void CloseAudio();
   bool AudioOpen() const { return audio_ != nullptr; }
+  // The device in use without opening one: null while none is open.
+  AudioDevice* OpenAudioDevice() const { return audio_.get(); }
   bool LowLatencyAudio() const { return audio_ != nullptr && lowLatency_; }
 
   // ---- clock -----------------------------------------------------------------------------

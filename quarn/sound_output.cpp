@@ -261,8 +261,7 @@ void CloseTracks(QuarnAnim* anim) {
 }
 
 void ServiceSound() {
-  platform::Backend& backend = Lib().Backend();
-  if (backend.AudioOpen()) backend.Audio()->Service();
+  if (platform::AudioDevice* device = Lib().Backend().OpenAudioDevice()) device->Service();
 }
 
 void AttachSoundBackend(platform::Backend* backend) { Lib().attached = backend; }
@@ -462,7 +461,9 @@ void ResetTracksAtStart(QuarnAnim* anim) {
 
 bool QuarnUseDirectSound() {
   platform::Backend& backend = quarn::Lib().Backend();
-  if (backend.AudioOpen()) return backend.LowLatencyAudio() && !backend.Audio()->IsNull();
+  if (const platform::AudioDevice* device = backend.OpenAudioDevice()) {
+    return backend.LowLatencyAudio() && !device->IsNull();
+  }
   platform::AudioDeviceOptions options;
   options.backend = platform::AudioBackend::System;
   if (!backend.OpenAudio(options, true) || backend.Audio()->IsNull()) {
