@@ -38,8 +38,8 @@ Decoded Decode(const VideoRoutines& routines, const Case& c, std::span<const uin
   const size_t rows = size_t{c.blockRows} * 4 * (c.doubled ? 2 : 1);
   GuardedPicture picture(rowBytes, rows, c.pad, 0xEE);
   VideoTarget target;
-  target.origin = c.bottomUp ? picture.Row(rows - 1) : picture.Row(0);
-  target.rowStep = c.bottomUp ? -picture.Pitch() : picture.Pitch();
+  target.picture = base::Surface::View(c.bottomUp ? picture.Row(rows - 1) : picture.Row(0), static_cast<int>(rowBytes),
+                                       static_cast<int>(rows), c.bottomUp ? -picture.Pitch() : picture.Pitch());
   target.blocksPerRow = c.blocksPerRow;
   target.blockRows = c.blockRows;
   target.doubled = c.doubled;
