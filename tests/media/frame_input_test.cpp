@@ -11,6 +11,7 @@
 
 #include "media/frame_reader.h"
 #include "media/pictures.h"
+#include "temp_folder.h"
 #include "vocabulary/little_endian.h"
 
 namespace media {
@@ -63,16 +64,6 @@ Bytes Raw(uint32_t frames) {
 
 class FrameInput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("media_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::filesystem::path path = dir_ / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -86,7 +77,8 @@ class FrameInput : public ::testing::Test {
     while (frames.size() < 100 && reader->Get(p, error)) frames.push_back(p);
     return frames;
   }
-  std::filesystem::path dir_;
+  quarn_test::TempFolder folder_{"media"};
+  const std::filesystem::path dir_ = folder_.Path();
 };
 
 // The readers are chosen by content in the table's order, whatever the name says.

@@ -241,7 +241,8 @@ TEST(Engine, SelfReferringValueStopsWithAnError) {
 
 TEST(Engine, AnExistingVariableIsWrittenWhenTheStoreIsFull) {
   ScriptRunner runner;
-  std::string path = ::testing::TempDir() + "engine-full-store-trace.txt";
+  const quarn_test::TempFolder folder;
+  const std::string path = folder.PathOf("trace.txt");
   // Fill the store to the byte: FILL takes what I, J and their values leave.
   runner.In().Variables().Set("FILL", std::string(32768 - 6 - 8 - 4, 'x'));
   auto result = runner.Run("DEBUGFILE \"" + path + "\"\nVARSET I 99999\nVARSET J 1\n"
@@ -255,12 +256,12 @@ TEST(Engine, AnExistingVariableIsWrittenWhenTheStoreIsFull) {
   std::string trace(4096, '\0');
   trace.resize(std::fread(trace.data(), 1, trace.size(), file));
   std::fclose(file);
-  std::remove(path.c_str());
   EXPECT_NE(trace.find("COMPUTE I = I + 1  ***I=\"100000\""), std::string::npos) << trace;
 }
 
 TEST(Engine, CommandsAfterANestedScriptRunFromTheCallersLine) {
-  std::string sub = ::testing::TempDir() + "engine-nested-sub.ss";
+  const quarn_test::TempFolder folder;
+  const std::string sub = folder.PathOf("sub.ss");
   std::FILE* file = std::fopen(sub.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fputs("VARSET S \"%S%s\" ; IF 1 = 1 VARSET T 1 ; VARSET U 1\nEXIT\n", file);
@@ -276,7 +277,6 @@ TEST(Engine, CommandsAfterANestedScriptRunFromTheCallersLine) {
     // The error after the calls names the caller's own line.
     EXPECT_EQ(result.error, CommandErrorText("  Bad script command:\r\n    ", "VARSET X 1 2", 4));
   }
-  std::remove(sub.c_str());
 }
 
 TEST(Engine, EndStopsAndExitEndsTheScript) {
