@@ -1,14 +1,16 @@
 // The frame input's dispatcher: the first reader of the table that claims the input opens it.
-#include <algorithm>
-
 #include "media/frame_reader.h"
 
 namespace media {
 
-std::unique_ptr<FrameReader> OpenFrameInput(const std::string& name, NameMode mode, std::string& error) {
+std::unique_ptr<FrameReader> OpenFrameInput(const std::string& name, NameMode mode, std::string& error,
+                                            const FrameReaderKind** chosen) {
   const auto kinds = FrameReaderKinds();
   for (const FrameReaderKind& kind : kinds) {
-    if (kind.claimsName != nullptr && kind.claimsName(name)) return kind.open(name, nullptr, error);
+    if (kind.claimsName != nullptr && kind.claimsName(name)) {
+      if (chosen) *chosen = &kind;
+      return kind.open(name, nullptr, error);
+    }
   }
   MoxFilePtr file = OpenInput(name, mode);
   if (!file) {
@@ -20,7 +22,10 @@ std::unique_ptr<FrameReader> OpenFrameInput(const std::string& name, NameMode mo
   MoxFileSetPos(file.get(), 0);
   const std::span<const uint8_t> content(head, got);
   for (const FrameReaderKind& kind : kinds) {
-    if (kind.claimsContent != nullptr && kind.claimsContent(content)) return kind.open(name, std::move(file), error);
+    if (kind.claimsContent != nullptr && kind.claimsContent(content)) {
+      if (chosen) *chosen = &kind;
+      return kind.open(name, std::move(file), error);
+    }
   }
   error = "not a raw frame file, nor a PNG, GIF or BMP picture";
   return nullptr;

@@ -36,10 +36,12 @@ class FrameReader {
 // Bytes of the file's start a reader sees when it is asked whether the content is its own.
 inline constexpr size_t kHeadBytes = 64;
 
-// One row of the reader table. `claimsName` picks inputs by their name alone (numbered
-// sequences); `claimsContent` looks at the first bytes of the file. `open` takes the open file
-// positioned at its start (or none for readers that claim by name).
+// One row of the reader table: the kind's code and name as the input record reports them.
+// `claimsName` picks inputs by their name alone (numbered sequences); `claimsContent` looks at
+// the first bytes of the file. `open` takes the open file positioned at its start (or none for
+// readers that claim by name).
 struct FrameReaderKind {
+  int32_t code;
   std::string_view name;
   bool (*claimsName)(const std::string& name);
   bool (*claimsContent)(std::span<const uint8_t> head);
@@ -49,9 +51,10 @@ struct FrameReaderKind {
 // The readers in the order they are tried.
 std::span<const FrameReaderKind> FrameReaderKinds();
 
-// Opens `name` with the first reader that claims it. Null with `error` set when none does or
-// the chosen reader refuses the input.
-std::unique_ptr<FrameReader> OpenFrameInput(const std::string& name, NameMode mode, std::string& error);
+// Opens `name` with the first reader that claims it, and says which in `kind` when asked. Null
+// with `error` set when none does or the chosen reader refuses the input.
+std::unique_ptr<FrameReader> OpenFrameInput(const std::string& name, NameMode mode, std::string& error,
+                                            const FrameReaderKind** kind = nullptr);
 
 // A single picture from the bytes of a whole file, by its content (the fuzz target's entry and
 // the sequences' way to load each member).

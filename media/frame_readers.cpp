@@ -1,13 +1,17 @@
-// The frame readers in the order they are tried: names first, then content.
+// The frame readers in the order they are tried: names first, then content in the order the
+// generic frame input tries its readers (BMP, GIF and PNG pictures before raw frame files).
 #include "media/frame_readers.h"
+#include "media/pictures.h"
 
 namespace media {
 
 std::span<const FrameReaderKind> FrameReaderKinds() {
   static constexpr FrameReaderKind kKinds[] = {
-      {"numbered sequence", IsNumberedSequence, nullptr, OpenNumberedSequence},
-      {"raw frames", nullptr, IsRawFrames, OpenRawFrames},
-      {"picture", nullptr, IsStillPicture, OpenStillPicture},
+      {256, "List", IsNumberedSequence, nullptr, OpenNumberedSequence},
+      {3, "BMP still image", nullptr, IsBmp, OpenStillPicture},
+      {4, "GIF still image", nullptr, IsGif, OpenStillPicture},
+      {8, "PNG still image", nullptr, IsPng, OpenStillPicture},
+      {130, "", nullptr, IsRawFrames, OpenRawFrames},
   };
   return kKinds;
 }

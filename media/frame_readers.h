@@ -12,7 +12,6 @@ bool IsRawFrames(std::span<const uint8_t> head);
 std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, MoxFilePtr file, std::string& error);
 
 // PNG, GIF and BMP pictures: one frame each.
-bool IsStillPicture(std::span<const uint8_t> head);
 std::unique_ptr<FrameReader> OpenStillPicture(const std::string& name, MoxFilePtr file, std::string& error);
 // One picture from an open file, by its content.
 bool LoadPicture(MoxFile& file, Picture& picture, std::string& error);

@@ -28,8 +28,6 @@ class StillPicture final : public FrameReader {
 
 }  // namespace
 
-bool IsStillPicture(std::span<const uint8_t> head) { return IsPng(head) || IsGif(head) || IsBmp(head); }
-
 bool ParsePicture(std::span<const uint8_t> bytes, Picture& picture, std::string& error) {
   if (IsPng(bytes)) return ParsePng(bytes, picture, error);
   if (IsGif(bytes)) return ParseGif(bytes, picture, error);

@@ -86,22 +86,30 @@ TEST_F(FrameInput, ReadersAreChosenByContent) {
   struct Case {
     const char* name;
     Bytes content;
-    size_t frames;  // 0: the open fails
+    const char* kind;  // null: nothing claims it
+    size_t frames;     // 0: the open fails
     const char* error;
   };
   const Case cases[] = {
-      {"frames.bmp", Raw(3), 3, ""},
-      {"picture.raw", Bmp(5, 3), 1, ""},
-      {"text.raw", Bytes{'h', 'e', 'l', 'l', 'o'}, 0, "not a raw frame file, nor a PNG, GIF or BMP picture"},
-      {"empty.raw", Bytes{}, 0, "not a raw frame file, nor a PNG, GIF or BMP picture"},
-      {"broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, 0, "not a readable PNG file"},
-      {"broken.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, 0, "not a readable GIF file"},
+      {"frames.bmp", Raw(3), "", 3, ""},
+      {"picture.raw", Bmp(5, 3), "BMP still image", 1, ""},
+      {"text.raw", Bytes{'h', 'e', 'l', 'l', 'o'}, nullptr, 0, "not a raw frame file, nor a PNG, GIF or BMP picture"},
+      {"empty.raw", Bytes{}, nullptr, 0, "not a raw frame file, nor a PNG, GIF or BMP picture"},
+      {"broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "PNG still image", 0, "not a readable PNG file"},
+      {"broken.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, "GIF still image", 0, "not a readable GIF file"},
+      {"pic?.raw", Bytes{}, "List", 0, ""},  // a pattern, whatever file has that name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.content);
     std::string error;
-    const auto frames = ReadAll(Write(c.name, c.content), error);
-    EXPECT_EQ(frames.size(), c.frames);
+    const FrameReaderKind* kind = nullptr;
+    auto reader = OpenFrameInput(path, NameMode::Legacy, error, &kind);
+    EXPECT_EQ(kind == nullptr, c.kind == nullptr);
+    if (kind && c.kind) {
+      EXPECT_EQ(kind->name, c.kind);
+    }
+    EXPECT_EQ(ReadAll(path, error).size(), c.frames);
     EXPECT_EQ(error, c.error);
   }
   std::string error;
