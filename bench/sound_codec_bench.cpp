@@ -17,11 +17,11 @@
 #include <tuple>
 #include <vector>
 
-#include "vocabulary/little_endian.h"
 #include "quarn/audio_decode.h"
 #include "quarn/format.h"
 #include "sound/track_compressor.h"
 #include "sound/transform_encoder.h"
+#include "vocabulary/little_endian.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/settings.h"
 #include "quarn/anim_state.h"
 #include "quarn/sound_output.h"
-#include "vocabulary/size_limits.h"
 #include "vocabulary/little_endian.h"
+#include "vocabulary/size_limits.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "base/huffman_encoder.h"
-#include "vocabulary/size_limits.h"
 #include "vocabulary/little_endian.h"
+#include "vocabulary/size_limits.h"
 
 namespace quarn {
 

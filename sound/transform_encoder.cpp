@@ -2,11 +2,12 @@
 // quantizer per band chosen from the band's level, and segments as narrow as their largest
 // quantized value allows, with runs of equally wide segments merged.
 #include "sound/transform_encoder.h"
-#include "vocabulary/little_endian.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+
+#include "vocabulary/little_endian.h"
 
 namespace {
 

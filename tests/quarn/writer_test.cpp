@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "vocabulary/little_endian.h"
 #include "quarn/format.h"
 #include "quarn/palette.h"
 #include "quarn/palette_encoder.h"
 #include "quarn/quarn.h"
 #include "quarn/writer.h"
 #include "temp_folder.h"
+#include "vocabulary/little_endian.h"
 
 namespace quarn {
 namespace {

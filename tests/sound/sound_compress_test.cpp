@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "vocabulary/little_endian.h"
 #include "quarn/audio_decode.h"
 #include "quarn/format.h"
 #include "quarn/quarn_helpers.h"
 #include "sound/sound_compress.h"
 #include "sound/sound_test_helpers.h"
+#include "vocabulary/little_endian.h"
 
 namespace {
 
