@@ -12,7 +12,7 @@ std::unique_ptr<FrameReader> OpenFrameInput(const std::string& name, NameMode mo
       return kind.open(name, nullptr, error);
     }
   }
-  MoxFilePtr file = OpenInput(name, mode);
+  mox::FilePtr file = OpenInput(name, mode);
   if (!file) {
     error = "cannot open the file";
     return nullptr;

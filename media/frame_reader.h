@@ -45,7 +45,7 @@ struct FrameReaderKind {
   std::string_view name;
   bool (*claimsName)(const std::string& name);
   bool (*claimsContent)(std::span<const uint8_t> head);
-  std::unique_ptr<FrameReader> (*open)(const std::string& name, MoxFilePtr file, std::string& error);
+  std::unique_ptr<FrameReader> (*open)(const std::string& name, mox::FilePtr file, std::string& error);
 };
 
 // The readers in the order they are tried.

@@ -6,13 +6,13 @@
 namespace media {
 
 bool IsNumberedSequence(const std::string& name);
-std::unique_ptr<FrameReader> OpenNumberedSequence(const std::string& name, MoxFilePtr file, std::string& error);
+std::unique_ptr<FrameReader> OpenNumberedSequence(const std::string& name, mox::FilePtr file, std::string& error);
 
 bool IsRawFrames(std::span<const uint8_t> head);
-std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, MoxFilePtr file, std::string& error);
+std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, mox::FilePtr file, std::string& error);
 
 // PNG, GIF and BMP pictures: one frame each.
-std::unique_ptr<FrameReader> OpenStillPicture(const std::string& name, MoxFilePtr file, std::string& error);
+std::unique_ptr<FrameReader> OpenStillPicture(const std::string& name, mox::FilePtr file, std::string& error);
 // One picture from an open file, by its content.
 bool LoadPicture(MoxFile& file, Picture& picture, std::string& error);
 

@@ -11,11 +11,11 @@ constexpr uint64_t kMaxWholeFile = uint64_t{1} << 31;
 
 }  // namespace
 
-MoxFilePtr OpenInput(const std::string& name, NameMode mode, int32_t bufferSize) {
+mox::FilePtr OpenInput(const std::string& name, NameMode mode, int32_t bufferSize) {
   // The literal form belongs to the path layer; until it offers one, a command-line name is
   // looked up with the same rules, which find a host path that exists as written unchanged.
   (void)mode;
-  return MoxFilePtr(MoxFileOpen(bufferSize, name.c_str(), MOXFILE_READ));
+  return mox::FilePtr(MoxFileOpen(bufferSize, name.c_str(), MOXFILE_READ));
 }
 
 bool InputExists(const std::string& name, NameMode mode) {

@@ -4,6 +4,7 @@
 // letters as in scripts.
 
 #include <moxutil.h>
+#include <moxutil_owners.h>
 
 #include <cstdint>
 #include <memory>
@@ -18,13 +19,9 @@ namespace media {
 // command line.
 enum class NameMode { Legacy, Literal };
 
-struct MoxFileCloser {
-  void operator()(MoxFile* file) const { MoxFileClose(file); }
-};
-using MoxFilePtr = std::unique_ptr<MoxFile, MoxFileCloser>;
 
 // Opens `name` for reading; null when it cannot be opened.
-MoxFilePtr OpenInput(const std::string& name, NameMode mode, int32_t bufferSize = 65536);
+mox::FilePtr OpenInput(const std::string& name, NameMode mode, int32_t bufferSize = 65536);
 
 // True when `name` names an existing file under `mode`'s rules.
 bool InputExists(const std::string& name, NameMode mode);

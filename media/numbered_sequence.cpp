@@ -48,7 +48,7 @@ class NumberedPictures final : public FrameReader {
       if (hasLast_) error = "missing picture '" + name + "'";
       return false;
     }
-    MoxFilePtr file = OpenInput(name, NameMode::Legacy);
+    mox::FilePtr file = OpenInput(name, NameMode::Legacy);
     if (!file) {
       error = name + ": cannot read the file";
       return false;
@@ -82,7 +82,7 @@ class NumberedPictures final : public FrameReader {
 
 bool IsNumberedSequence(const std::string& name) { return name.find('?') != std::string::npos; }
 
-std::unique_ptr<FrameReader> OpenNumberedSequence(const std::string& name, MoxFilePtr, std::string& error) {
+std::unique_ptr<FrameReader> OpenNumberedSequence(const std::string& name, mox::FilePtr, std::string& error) {
   auto reader = std::make_unique<NumberedPictures>();
   if (!reader->Open(name, error)) return nullptr;
   return reader;

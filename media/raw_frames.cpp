@@ -14,7 +14,7 @@ constexpr uint32_t kHeaderBytes = 20;
 
 class RawFrames final : public FrameReader {
  public:
-  bool Open(MoxFilePtr file, std::string& error) {
+  bool Open(mox::FilePtr file, std::string& error) {
     file_ = std::move(file);
     if (!file_) {
       error = "cannot open the file";
@@ -83,7 +83,7 @@ class RawFrames final : public FrameReader {
   int32_t FrameRate() const override { return frameRate_; }
 
  private:
-  MoxFilePtr file_;
+  mox::FilePtr file_;
   uint32_t count_ = 0;
   uint32_t width_ = 0;
   uint32_t height_ = 0;
@@ -96,7 +96,7 @@ class RawFrames final : public FrameReader {
 
 bool IsRawFrames(std::span<const uint8_t> head) { return head.size() >= 4 && std::memcmp(head.data(), "RAWB", 4) == 0; }
 
-std::unique_ptr<FrameReader> OpenRawFrames(const std::string&, MoxFilePtr file, std::string& error) {
+std::unique_ptr<FrameReader> OpenRawFrames(const std::string&, mox::FilePtr file, std::string& error) {
   auto reader = std::make_unique<RawFrames>();
   if (!reader->Open(std::move(file), error)) return nullptr;
   return reader;

@@ -41,7 +41,7 @@ bool LoadPicture(MoxFile& file, Picture& picture, std::string& error) {
   return ReadWhole(file, bytes, error) && ParsePicture(bytes, picture, error);
 }
 
-std::unique_ptr<FrameReader> OpenStillPicture(const std::string&, MoxFilePtr file, std::string& error) {
+std::unique_ptr<FrameReader> OpenStillPicture(const std::string&, mox::FilePtr file, std::string& error) {
   Picture picture;
   if (!LoadPicture(*file, picture, error)) return nullptr;
   return std::make_unique<StillPicture>(std::move(picture));

@@ -1,6 +1,8 @@
 // Lists of sound sources: list files (one source per line, with start, end and repeat
 // switches) and numbered sequences of files. Entries are opened one after the other in the
 // list's output format and delivered as they come.
+#include <moxutil_owners.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -118,17 +120,11 @@ struct ListLines {
 
 class ListReader final : public SoundReader {
  public:
-  ListReader(MoxFile* file, std::string directName, int32_t track, std::vector<std::string> lists)
-      : track_(track), lists_(std::move(lists)) {
-    lines_.file = file;
+  ListReader(mox::FilePtr file, std::string directName, int32_t track, std::vector<std::string> lists)
+      : file_(std::move(file)), track_(track), lists_(std::move(lists)) {
+    lines_.file = file_.get();
     lines_.directName = std::move(directName);
   }
-  ~ListReader() override {
-    if (lines_.file) MoxFileClose(lines_.file);
-    if (entry_) SFileClose(entry_);
-  }
-  ListReader(const ListReader&) = delete;
-  ListReader& operator=(const ListReader&) = delete;
 
   // Measures the list: every entry that opens is counted (the first fills in the output format
   // the caller left open). False when nothing in it opens.
@@ -141,7 +137,7 @@ class ListReader final : public SoundReader {
       int32_t end = 0;
       const std::string name = lines_.Next(&start, &end);
       if (name.empty()) break;
-      SoundSource* entry = OpenEntry(name, rate, bits, channels, Negated(start), Negated(end), s);
+      const mox::SoundSourcePtr entry(OpenEntry(name, rate, bits, channels, Negated(start), Negated(end), s));
       // A line that does not open fails the same way each time it is repeated.
       if (!entry) {
         lines_.repeatsLeft = 0;
@@ -160,7 +156,6 @@ class ListReader final : public SoundReader {
       // The repeats of a line are the same entry again: counted, not opened, however many.
       total += Converted(entry->state->total, *entry) * (uint64_t{1} + static_cast<uint32_t>(lines_.repeatsLeft));
       lines_.repeatsLeft = 0;
-      SFileClose(entry);
     }
     lines_.Rewind();
     if (total == 0) {
@@ -178,10 +173,7 @@ class ListReader final : public SoundReader {
 
   void Reset(SoundSourceState&) override {
     lines_.Rewind();
-    if (entry_) {
-      SFileClose(entry_);
-      entry_ = nullptr;
-    }
+    entry_.reset();
   }
 
   bool DeliversOutput() const override { return true; }
@@ -192,13 +184,10 @@ class ListReader final : public SoundReader {
     while (written < count && !r.done) {
       if (!entry_ && !NextEntry(r, s)) break;
       if (!entry_) continue;
-      const uint32_t got = SFileGet(entry_, out + written, count - written);
+      const uint32_t got = SFileGet(entry_.get(), out + written, count - written);
       written += got;
       s.remaining -= std::min<uint64_t>(got, s.remaining);
-      if (entry_->done || got == 0) {
-        SFileClose(entry_);
-        entry_ = nullptr;
-      }
+      if (entry_->done || got == 0) entry_.reset();
       if (s.remaining == 0) r.done = 1;
     }
     return written;
@@ -220,7 +209,7 @@ class ListReader final : public SoundReader {
       r.done = 1;
       return false;
     }
-    SoundSource* entry = OpenEntry(name, r.outputRate, r.outputBits, r.outputChannels, Negated(start), Negated(end), s);
+    mox::SoundSourcePtr entry(OpenEntry(name, r.outputRate, r.outputBits, r.outputChannels, Negated(start), Negated(end), s));
     if (!entry) {
       lines_.repeatsLeft = 0;
       return true;
@@ -228,7 +217,6 @@ class ListReader final : public SoundReader {
     const uint64_t length = Converted(entry->state->total, *entry);
     if (length == 0) {
       lines_.repeatsLeft = 0;  // nothing to deliver, however often
-      SFileClose(entry);
       return true;
     }
     if (s.skip > 0) {
@@ -238,31 +226,31 @@ class ListReader final : public SoundReader {
         const uint64_t whole = std::min<uint64_t>(static_cast<uint32_t>(lines_.repeatsLeft), s.skip / length);
         lines_.repeatsLeft -= static_cast<int32_t>(whole);
         s.skip -= whole * length;
-        SFileClose(entry);
         return true;
       }
       const uint64_t perSecond = uint64_t{r.outputRate} * r.outputFrameBytes;
       const uint64_t ms = perSecond ? s.skip * 1000 / perSecond : 0;
-      SFileClose(entry);
+      entry.reset();
       s.skip = 0;
-      entry = OpenEntry(name, r.outputRate, r.outputBits, r.outputChannels,
-                        Negated(static_cast<int32_t>(std::min<uint64_t>(Magnitude(start) + ms, 0x7FFFFFFF))),
-                        Negated(end), s);
+      entry.reset(OpenEntry(name, r.outputRate, r.outputBits, r.outputChannels,
+                            Negated(static_cast<int32_t>(std::min<uint64_t>(Magnitude(start) + ms, 0x7FFFFFFF))),
+                            Negated(end), s));
       if (!entry) return true;
     }
-    entry_ = entry;
+    entry_ = std::move(entry);
     return true;
   }
 
+  mox::FilePtr file_;  // the list file, none for a sequence given directly
   ListLines lines_;
-  SoundSource* entry_ = nullptr;
+  mox::SoundSourcePtr entry_;
   int32_t track_ = 0;
   std::vector<std::string> lists_;  // full names of the list files this list lies in, its own last
 };
 
-OpenResult OpenList(MoxFile* file, const SoundRequest& request, SoundSource& r, SoundSourceState& s,
+OpenResult OpenList(mox::FilePtr file, const SoundRequest& request, SoundSource& r, SoundSourceState& s,
                     std::vector<std::string> lists) {
-  auto reader = std::make_unique<ListReader>(file, request.name, request.track, std::move(lists));
+  auto reader = std::make_unique<ListReader>(std::move(file), request.name, request.track, std::move(lists));
   ListReader& list = *reader;
   // The state owns the reader from here, so a list that opens nothing is closed with it.
   s.reader = std::move(reader);
@@ -285,11 +273,11 @@ OpenResult OpenListFile(const SoundRequest& request, SoundSource& r, SoundSource
   const std::string identity = platform::FullPath(request.name).value_or(request.name);
   const auto& enclosing = request.enclosing;
   if (std::find(enclosing.begin(), enclosing.end(), identity) != enclosing.end()) return OpenResult::NotMine;
-  MoxFile* file = MoxFileOpen(4096, request.name.c_str(), MOXFILE_READ);
+  mox::FilePtr file(MoxFileOpen(4096, request.name.c_str(), MOXFILE_READ));
   if (!file) return OpenResult::NotMine;
   std::vector<std::string> lists = enclosing;
   lists.push_back(identity);
-  return OpenList(file, request, r, s, std::move(lists));
+  return OpenList(std::move(file), request, r, s, std::move(lists));
 }
 
 }  // namespace sound

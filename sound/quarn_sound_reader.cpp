@@ -13,10 +13,7 @@ namespace {
 
 class QuarnSoundReader final : public SoundReader {
  public:
-  QuarnSoundReader(QuarnAnim* anim, quarn::TrackReader reader) : anim_(anim), reader_(std::move(reader)) {}
-  ~QuarnSoundReader() override { QuarnClose(anim_); }
-  QuarnSoundReader(const QuarnSoundReader&) = delete;
-  QuarnSoundReader& operator=(const QuarnSoundReader&) = delete;
+  QuarnSoundReader(QuarnAnimPtr anim, quarn::TrackReader reader) : anim_(std::move(anim)), reader_(std::move(reader)) {}
 
   // One frame's sound per call; a pending start skip drops whole frames until it ends inside
   // one.
@@ -25,9 +22,9 @@ class QuarnSoundReader final : public SoundReader {
       std::vector<uint8_t> pcm;
       bool last = false;
       while (pcm.empty() && !last) {
-        reader_.DecodeCurrent(anim_, pcm);
+        reader_.DecodeCurrent(anim_.get(), pcm);
         last = anim_->frameNumber + 1 >= anim_->frameCount || anim_->readError != 0;
-        if (!last) QuarnAdvance(anim_);
+        if (!last) QuarnAdvance(anim_.get());
       }
       const size_t drop = static_cast<size_t>(std::min<uint64_t>(s.skip, pcm.size()));
       s.skip -= drop;
@@ -41,14 +38,14 @@ class QuarnSoundReader final : public SoundReader {
   }
 
   void Reset(SoundSourceState&) override {
-    QuarnSeek(anim_, 1);
+    QuarnSeek(anim_.get(), 1);
     reader_.Restart();
   }
 
   std::optional<uint32_t> FrameDuration() const override { return quarn::FrameDuration(anim_->frameRate); }
 
  private:
-  QuarnAnim* anim_;
+  QuarnAnimPtr anim_;
   quarn::TrackReader reader_;
 };
 
@@ -57,8 +54,9 @@ class QuarnSoundReader final : public SoundReader {
 OpenResult OpenQuarnTrack(const SoundRequest& request, SoundSource& r, SoundSourceState& s) {
   std::string name = request.given;
   if (!HasExtensionText(name)) name += ".qrn";
-  QuarnAnim* anim = QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing);
-  if (!anim) return OpenResult::NotMine;
+  QuarnAnimPtr owner(QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing));
+  if (!owner) return OpenResult::NotMine;
+  const QuarnAnim* anim = owner.get();
   const int32_t track = request.track;
   int chosen = -1;
   if (track <= 0) {
@@ -72,7 +70,6 @@ OpenResult OpenQuarnTrack(const SoundRequest& request, SoundSource& r, SoundSour
   quarn::TrackReader reader;
   if (chosen < 0 || !reader.Open(anim, chosen)) {
     Report(s, track <= 0 ? "No sound found in the Quarn file." : "No sound found in the specified Quarn track.", 2);
-    QuarnClose(anim);
     return OpenResult::Refused;
   }
   if (track <= 0) SetText(r.kindName, "Quarn");
@@ -86,7 +83,7 @@ OpenResult OpenQuarnTrack(const SoundRequest& request, SoundSource& r, SoundSour
   // the rate, would claim far more than a plain track carries).
   const uint64_t total = perSecond * anim->frameCount * quarn::FrameDuration(anim->frameRate) / 100000;
   s.total = total - total % 4;
-  s.reader = std::make_unique<QuarnSoundReader>(anim, std::move(reader));
+  s.reader = std::make_unique<QuarnSoundReader>(std::move(owner), std::move(reader));
   return OpenResult::Opened;
 }
 

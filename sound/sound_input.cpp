@@ -3,6 +3,8 @@
 // count the caller asks for.
 #include "sound/sound_input.h"
 
+#include <moxutil_owners.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +37,8 @@ WaveResult ParseWaveBytes(std::span<const uint8_t> file, WaveInfo* info) {
 }
 
 bool ReadWave(const std::string& name, Wave& wave, std::string& error) {
-  MoxFile* file = MoxFileOpen(static_cast<int32_t>(kWorkSize), name.c_str(), MOXFILE_READ);
+  const mox::FilePtr owner(MoxFileOpen(static_cast<int32_t>(kWorkSize), name.c_str(), MOXFILE_READ));
+  MoxFile* file = owner.get();
   if (!file) {
     error = "cannot read the file";
     return false;
@@ -56,7 +59,6 @@ bool ReadWave(const std::string& name, Wave& wave, std::string& error) {
     MoxFileSetPos(file, info.dataStart);
     ok = MoxFileGet(file, wave.data.data(), static_cast<uint32_t>(wave.data.size())) == wave.data.size();
   }
-  MoxFileClose(file);
   if (!ok) error = result == WaveResult::NotWave ? "not a PCM wave file" : "damaged wave file, or not 8- or 16-bit PCM in one or two channels";
   return ok;
 }
