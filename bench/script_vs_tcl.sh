@@ -46,5 +46,6 @@ p=$(median_ms tclsh proc.tcl)
 printf 'quarnscr COMPUTE/IF/GOTO loop   %6d ms\n' "$q"
 printf 'tclsh top-level while loop      %6d ms\n' "$t"
 printf 'tclsh loop in a procedure       %6d ms\n' "$p"
-printf 'tclsh / quarnscr                %9.2f  (target at least 1.5)\n' "$(echo "$t / $q" | bc -l)"
-printf 'quarnscr / tclsh procedure      %9.2f  (moonshot at most 4)\n' "$(echo "$q / $p" | bc -l)"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+printf 'tclsh / quarnscr                %9s  (target at least 1.5)\n' "$(ratio "$t" "$q")"
+printf 'quarnscr / tclsh procedure      %9s  (moonshot at most 4)\n' "$(ratio "$q" "$p")"
