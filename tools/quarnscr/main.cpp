@@ -1,3 +1,3 @@
-#include "player/program.h"
+#include "tools/quarnscr/program.h"
 
-int main(int argc, char** argv) { return player::QuarnScrMain(argc, argv); }
+int main(int argc, char** argv) { return quarnscr::Main(argc, argv); }

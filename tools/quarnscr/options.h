@@ -1,6 +1,5 @@
 #pragma once
-// The quarnscr program: its options, start-up, the one script run with its recovery point, and
-// shut-down.
+// The options of the quarnscr program:
 //
 //   quarnscr [options] [--] [/#handle] [script[.ss]] [arguments]
 //
@@ -11,10 +10,19 @@
 //   --virtual-clock     waits advance a virtual clock at once
 //   --drive X=DIR       drive letter X names directory DIR (may be repeated)
 
-namespace player {
+#include <string>
 
-// Returns the process exit status: 0 whenever a script ran or was refused (script errors are
-// reported in their box), 2 for a malformed option.
-int QuarnScrMain(int argc, char** argv);
+#include "platform/backend.h"
 
-}  // namespace player
+namespace quarnscr {
+
+struct Options {
+  platform::BackendOptions backend;
+  std::string commandLine;  // what Windows would have passed: the words after the options
+};
+
+// Returns -1 when the options are fine, else the exit status (2, after a message and the usage
+// line on standard error).
+int ParseOptions(int argc, char** argv, Options& options);
+
+}  // namespace quarnscr

@@ -1,0 +1,84 @@
+#include "tools/quarnscr/options.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "platform/events.h"
+#include "platform/message_box.h"
+#include "platform/path.h"
+#include "player/script_text.h"
+
+namespace quarnscr {
+
+namespace {
+
+int OptionError(const std::string& text) {
+  std::fprintf(stderr, "quarnscr: %s\n", text.c_str());
+  std::fprintf(stderr, "usage: quarnscr [options] [--] [/#handle] [script[.ss]] [arguments]\n");
+  return 2;
+}
+
+// Joins the words after the options back into one command line; a word with blanks is put in
+// quotes so the script name keeps them.
+std::string JoinWords(int first, int argc, char** argv) {
+  std::string line;
+  for (int i = first; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (!line.empty()) line += ' ';
+    bool blanks = word.empty();
+    for (char c : word) blanks = blanks || player::IsScriptBlank(c);
+    if (blanks && word.find('"') == std::string_view::npos) {
+      line += '"';
+      line.append(word);
+      line += '"';
+    } else {
+      line.append(word);
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+int ParseOptions(int argc, char** argv, Options& options) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.size() < 2 || arg.substr(0, 2) != "--") break;
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string_view text;
+    std::string error;
+    if (arg == "--headless") {
+      options.backend.headless = true;
+    } else if (arg == "--virtual-clock") {
+      options.backend.virtualClock = true;
+    } else if (arg == "--answer") {
+      if (!value(text)) return OptionError("--answer needs a list");
+      if (!platform::ParseAnswerList(text, options.backend.answers, error)) return OptionError(error);
+    } else if (arg == "--keys") {
+      std::vector<platform::InputEvent> events;
+      if (!value(text)) return OptionError("--keys needs a list");
+      if (!platform::ParseKeyList(text, events, error)) return OptionError(error);
+      options.backend.keys = text;
+    } else if (arg == "--drive") {
+      if (!value(text) || !platform::ParseDriveOption(text)) {
+        return OptionError("--drive needs X=DIR");
+      }
+    } else {
+      return OptionError("unknown option " + std::string(arg));
+    }
+  }
+  options.commandLine = JoinWords(i, argc, argv);
+  return -1;
+}
+
+}  // namespace quarnscr
