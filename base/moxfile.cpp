@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/moxfile_open.h"
 #include "base/moxfile_state.h"
 #include "platform/file.h"
 
@@ -136,14 +137,31 @@ uint64_t KnownSize(MoxFile& file) {
 
 using namespace base::moxfile;
 
-extern "C" MoxFile* MoxFileOpen(int32_t bufferSize, const char* fileName, int mode) {
+namespace base {
+
+MoxFile* OpenMoxFile(int32_t bufferSize, const char* fileName, int mode, platform::NameLookup lookup) {
   if (fileName == nullptr || (mode != MOXFILE_READ && mode != MOXFILE_READWRITE)) return nullptr;
   const uint32_t size = bufferSize < 0 ? 0u - static_cast<uint32_t>(bufferSize)
                                        : static_cast<uint32_t>(bufferSize);
   const auto access =
       mode == MOXFILE_READ ? platform::FileAccess::Read : platform::FileAccess::ReadWrite;
   return NewRecord(fileName, size, false,
-                   [&] { return platform::OpenExistingFile(fileName, access); });
+                   [&] { return platform::OpenExistingFile(fileName, access, lookup); });
+}
+
+MoxFile* AdoptMoxFile(platform::FileHandle handle, uint32_t bufferSize, const char* fileName) {
+  if (handle == platform::kNoFile) return nullptr;
+  // The name is only for show here: a long one is left out rather than cut.
+  const char* shown = fileName != nullptr && std::strlen(fileName) < sizeof(MoxFile::name) ? fileName : "";
+  MoxFile* file = NewRecord(shown, bufferSize, true, [&] { return handle; });
+  if (file == nullptr) platform::CloseFile(handle);
+  return file;
+}
+
+}  // namespace base
+
+extern "C" MoxFile* MoxFileOpen(int32_t bufferSize, const char* fileName, int mode) {
+  return base::OpenMoxFile(bufferSize, fileName, mode, platform::NameLookup::Legacy);
 }
 
 extern "C" MoxFile* MoxFileCreate(uint32_t bufferSize, const char* fileName) {

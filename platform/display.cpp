@@ -1,6 +1,8 @@
 // Choosing the display back end, and writing screenshots as PNG files.
 #include "platform/display.h"
 
+#include "platform/output_file.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -69,16 +71,19 @@ bool WritePng(const RgbImage& image, const std::string& path) {
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // Written whole under a temporary name, so a failure never leaves part of a picture behind
+  // nor spoils an earlier one.
+  OutputFile output;
+  if (!output.Begin(path, NameLookup::Literal)) return false;
+  const FileHandle copy = DuplicateFile(output.Handle());
+  std::FILE* file = copy == kNoFile ? nullptr : ::fdopen(copy, "wb");
   if (file == nullptr) {
+    CloseFile(copy);
     return false;
   }
   bool ok = WritePngFile(file, image);
   ok = (std::fclose(file) == 0) && ok;
-  if (!ok) {
-    std::remove(path.c_str());
-  }
-  return ok;
+  return ok && output.Commit();
 }
 
 }  // namespace platform

@@ -117,8 +117,8 @@ class EventSource;
 // while open. The source must outlive the display.
 std::unique_ptr<Display> CreateHeadlessDisplay(EventSource* focus = nullptr);
 
-// Writes `image` as an 8-bit RGB PNG file (the host path as given). False on any failure; a
-// partly written file is removed.
+// Writes `image` as an 8-bit RGB PNG file (the host path as given). False on any failure; the
+// file appears only when complete, and an earlier file of the name stays on failure.
 bool WritePng(const RgbImage& image, const std::string& path);
 
 }  // namespace platform

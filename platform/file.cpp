@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/path.h"
+#include "platform/stop_signal.h"
 
 namespace platform {
 
@@ -26,11 +27,13 @@ constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>
 constexpr int64_t kEpochDifference = 11644473600;
 constexpr uint64_t kTicksPerSecond = 10000000;
 
+// A call interrupted by a signal is made again, unless the signal asked the program to stop:
+// then a read waiting on a pipe gives up instead of holding the stop back.
 template <typename Call>
 auto RetryInterrupted(Call call) {
   for (;;) {
     auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
+    if (result >= 0 || errno != EINTR || StopRequested()) return result;
   }
 }
 
@@ -51,8 +54,8 @@ bool Exists(const std::string& host) {
 
 }  // namespace
 
-FileHandle OpenExistingFile(std::string_view name, FileAccess access) {
-  const std::string host = HostPath(name);
+FileHandle OpenExistingFile(std::string_view name, FileAccess access, NameLookup lookup) {
+  const std::string host = HostPath(name, lookup);
   // Non-blocking only while opening: a named pipe without a writer would otherwise hold the
   // open until one appears. Transfers block as usual afterwards.
   const int fd =
@@ -73,8 +76,8 @@ FileHandle OpenExistingFile(std::string_view name, FileAccess access) {
   return fd;
 }
 
-FileHandle CreateFile(std::string_view name, CreateSharing sharing) {
-  const std::string host = HostPath(name);
+FileHandle CreateFile(std::string_view name, CreateSharing sharing, NameLookup lookup) {
+  const std::string host = HostPath(name, lookup);
   // No O_TRUNC: the file is emptied only once the lock shows nobody else holds it.
   const int fd = OpenDescriptor(host, O_RDWR | O_CREAT);
   if (fd < 0) return kNoFile;
@@ -90,6 +93,25 @@ FileHandle CreateFile(std::string_view name, CreateSharing sharing) {
 void CloseFile(FileHandle file) {
   // Retrying close after EINTR could close a descriptor another thread just received.
   if (file >= 0) ::close(file);
+}
+
+FileHandle DuplicateFile(FileHandle file) {
+  if (file < 0) return kNoFile;
+  const int copy = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+  return copy < 0 ? kNoFile : copy;
+}
+
+std::optional<FileIdentity> IdentityOf(FileHandle file) {
+  struct stat info {};
+  if (file < 0 || ::fstat(file, &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> IdentityOf(std::string_view name, NameLookup lookup) {
+  const std::string host = HostPath(name, lookup);
+  struct stat info {};
+  if (host.empty() || ::stat(host.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 size_t ReadFile(FileHandle file, void* destination, size_t count) {
@@ -196,8 +218,8 @@ bool SetFileTimes(FileHandle file, uint64_t fileTime) {
   return ::futimens(file, times) == 0;
 }
 
-FileOpResult EraseFile(std::string_view name) {
-  const std::string host = HostPath(name);
+FileOpResult EraseFile(std::string_view name, NameLookup lookup) {
+  const std::string host = HostPath(name, lookup);
   if (::unlink(host.c_str()) == 0) return FileOpResult::Done;
   return (errno == ENOENT || errno == ENOTDIR) ? FileOpResult::Missing : FileOpResult::Failed;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Operating-system file calls for the buffered file layer and the playback library.
 //
-// Names go through the path layer (HostPath), so Windows-style names work. Handles are plain
+// Names go through the path layer (HostPath), so Windows-style names work; callers holding a
+// name typed by a user pass NameLookup::Literal. Handles are plain
 // descriptors; kNoFile marks "not open". Every call retries interrupted system calls.
 //
 // Sharing between opens is emulated with advisory whole-file locks, which every open of this
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/path.h"
+
 namespace platform {
 
 using FileHandle = int32_t;
@@ -26,12 +29,28 @@ enum class FileAccess { Read, ReadWrite };
 enum class CreateSharing { Exclusive, AllowReaders };
 
 // Opens an existing file (directories are refused) for sequential reading.
-FileHandle OpenExistingFile(std::string_view name, FileAccess access);
+FileHandle OpenExistingFile(std::string_view name, FileAccess access,
+                            NameLookup lookup = NameLookup::Legacy);
 
 // Creates the file, or empties an existing one, for reading and writing.
-FileHandle CreateFile(std::string_view name, CreateSharing sharing);
+FileHandle CreateFile(std::string_view name, CreateSharing sharing,
+                      NameLookup lookup = NameLookup::Legacy);
 
 void CloseFile(FileHandle file);
+
+// A second handle to the same open file (sharing its position), or kNoFile.
+FileHandle DuplicateFile(FileHandle file);
+
+// What makes two names the same file: the same device and file number, whatever the links,
+// letter case or ".." that lead there.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t number = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(FileHandle file);
+// Of the file a name reaches (symbolic links followed); nothing when it does not exist.
+std::optional<FileIdentity> IdentityOf(std::string_view name, NameLookup lookup);
 
 // Transfers at the file pointer, which they advance. Both keep going after partial transfers;
 // the result is short only at the end of the file (reading) or on an error.
@@ -69,7 +88,7 @@ UnixTime UnixFromFileTime(uint64_t fileTime);
 enum class FileOpResult { Done, Missing, Failed };
 
 // Removes a file (not a directory).
-FileOpResult EraseFile(std::string_view name);
+FileOpResult EraseFile(std::string_view name, NameLookup lookup = NameLookup::Legacy);
 // Renames or moves a file. An existing file of the new name is never replaced: that fails.
 FileOpResult RenameFile(std::string_view existingName, std::string_view newName);
 

@@ -308,6 +308,12 @@ std::string HostPath(std::string_view name) {
   return host;
 }
 
+std::string HostPath(std::string_view name, NameLookup lookup) {
+  if (lookup == NameLookup::Legacy) return HostPath(name);
+  if (name.empty() || name.find('\0') != std::string_view::npos || name.size() >= kHostPathLimit) return {};
+  return std::string(name);
+}
+
 std::optional<std::string> FullPath(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
   const auto cwd = HostCurrentDirectory();

@@ -34,6 +34,12 @@ namespace platform {
 // Room of the callers' path buffers: results must be shorter than this to be reported.
 inline constexpr std::size_t kPathBufferSize = 256;
 
+// How a name reaches the file system. Legacy content (scripts, list files, names a script or a
+// list builds) was written for Windows and is looked up as described above. Names a user types
+// on a command line are host paths and are taken literally: a backslash is a character, "C:" is
+// not a drive, and letter case is never folded.
+enum class NameLookup { Legacy, Literal };
+
 // ---- Drive map ---------------------------------------------------------------------------
 
 // Maps drive `letter` (either case) to `directory`, which is made absolute against the current
@@ -71,6 +77,9 @@ bool HasDrivePrefix(std::string_view name);
 // else the first in byte order. Empty when the name cannot denote a host path: an unmapped
 // drive letter, an embedded NUL, or a result longer than the system's path limit.
 std::string HostPath(std::string_view name);
+// The same for either kind of name: a literal name is its own host path (empty when it holds a
+// NUL, is empty or is longer than the system's path limit).
+std::string HostPath(std::string_view name, NameLookup lookup);
 
 // The full path of `name` in user spelling, like a C library _fullpath: the current directory
 // (or drive root) applied, "." and ".." resolved by the text alone (the file need not exist),

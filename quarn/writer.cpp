@@ -10,6 +10,7 @@
 #include "base/huffman_encoder.h"
 #include "vocabulary/little_endian.h"
 #include "vocabulary/size_limits.h"
+#include "base/moxfile_open.h"
 
 namespace quarn {
 
@@ -61,6 +62,16 @@ void RestartCaches(std::array<HuffEncoder*, 4>& trees) {
   for (HuffEncoder* t : trees) HuffInitLasts(t);
 }
 
+// A MoxFile record writing to a temporary file (through its own handle, so the file's owner
+// keeps its handle for syncing and renaming).
+MoxFile* RecordFor(const platform::TemporaryFile& file, uint32_t bufferSize) {
+  return base::AdoptMoxFile(platform::DuplicateFile(file.Handle()), bufferSize, file.Name().c_str());
+}
+
+MoxFile* RecordFor(const platform::OutputFile& file, const std::string& name, uint32_t bufferSize) {
+  return base::AdoptMoxFile(platform::DuplicateFile(file.Handle()), bufferSize, name.c_str());
+}
+
 bool ValidTrack(uint32_t format) {
   if (format == 0) return true;
   // Compressed chunks come finished (AddAudioChunk); a transform track is always compressed.
@@ -76,7 +87,7 @@ uint32_t PlainTrackFormat(uint32_t sampleRate, unsigned channels, unsigned bitsP
 }
 
 QuarnWriter::QuarnWriter(const std::string& path, const WriterOptions& options)
-    : path_(path), symbolPath_(path + ".symbols~"), treesPath_(path + ".trees~"), options_(options) {}
+    : path_(path), options_(options) {}
 
 std::unique_ptr<QuarnWriter> QuarnWriter::Create(const std::string& path, const WriterOptions& options) {
   if (!base::PictureSizeAllowed(options.width, options.height)) {
@@ -101,7 +112,8 @@ bool QuarnWriter::Open() {
     if (t == nullptr) return false;
     HuffInitStats(t);
   }
-  symbols_ = MoxFileCreate(kFileBuffer, symbolPath_.c_str());
+  if (!symbolFile_.Create(path_, options_.nameLookup)) return false;
+  symbols_ = RecordFor(symbolFile_, kFileBuffer);
   if (symbols_ == nullptr) return false;
   VideoCoding coding;
   coding.width = options_.width;
@@ -122,10 +134,8 @@ void QuarnWriter::Abandon() {
   if (symbols_ != nullptr) {
     MoxFileClose(symbols_);
     symbols_ = nullptr;
-    MoxFileErase(symbolPath_.c_str());
   }
-  MoxFileErase(treesPath_.c_str());
-  if (outputCreated_) MoxFileErase(path_.c_str());
+  symbolFile_.Remove();
   failed_ = true;
   closed_ = true;
 }
@@ -252,7 +262,9 @@ bool QuarnWriter::WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4
   for (size_t i = 0; i < trees_.size(); ++i) saved[i] = base::HuffSaveStats(*trees_[i]);
   std::array<unsigned, 4> flattening{};
   for (unsigned attempt = 0; attempt < kMaxFlattening * 4; ++attempt) {
-    MoxFile* file = MoxFileCreate(4096, treesPath_.c_str());
+    platform::TemporaryFile scratch;
+    if (!scratch.Create(path_, options_.nameLookup)) return false;
+    MoxFile* file = RecordFor(scratch, 4096);
     if (file == nullptr) return false;
     bool fits = true;
     for (size_t i = 0; i < trees_.size() && fits; ++i) {
@@ -273,12 +285,10 @@ bool QuarnWriter::WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4
       const bool read = MoxFileGetNB(file, block.data(), static_cast<uint32_t>(size)) == size;
       const bool ok = read && file->writeError == 0;
       MoxFileClose(file);
-      MoxFileErase(treesPath_.c_str());
       return ok;
     }
     MoxFileClose(file);
   }
-  MoxFileErase(treesPath_.c_str());
   return false;
 }
 
@@ -288,12 +298,14 @@ bool QuarnWriter::WriteFile() {
   std::array<uint32_t, 4> treeSizes{};
   if (!WriteTrees(trees, treeSizes)) return false;
 
-  MoxFileClose(symbols_);
-  symbols_ = MoxFileOpen(kFileBuffer, symbolPath_.c_str(), MOXFILE_READ);
-  if (symbols_ == nullptr) return false;
-  MoxFile* out = MoxFileCreate(kFileBuffer, path_.c_str());
+  // The coded frames are read back from the start of their file.
+  MoxFileFlush(symbols_, 0);
+  if (symbols_->writeError != 0) return false;
+  MoxFileSetPos(symbols_, 0);
+  platform::OutputFile output;
+  if (!output.Begin(path_, options_.nameLookup)) return false;
+  MoxFile* out = RecordFor(output, path_, kFileBuffer);
   if (out == nullptr) return false;
-  outputCreated_ = true;
 
   // Header and frame sizes are written last, once the sizes are known.
   const std::vector<uint8_t> zeros(kHeaderSize + 4 * size_t{total}, 0);
@@ -308,6 +320,10 @@ bool QuarnWriter::WriteFile() {
   std::vector<uint16_t> symbols;
   bool ok = true;
   for (uint32_t i = 0; i < total && ok; ++i) {
+    if (options_.stopRequested && options_.stopRequested()) {
+      ok = false;
+      break;
+    }
     const uint32_t chunkBytes = MoxFileGet32(symbols_);
     chunks.resize(chunkBytes);
     ok = MoxFileGet(symbols_, chunks.data(), chunkBytes) == chunkBytes;
@@ -353,7 +369,9 @@ bool QuarnWriter::WriteFile() {
   MoxFileFlush(out, 0);
   ok = ok && out->writeError == 0;
   MoxFileClose(out);
-  return ok;
+  // A stop asked for at the last moment still leaves the earlier output in place.
+  if (options_.stopRequested && options_.stopRequested()) return false;
+  return ok && output.Commit();
 }
 
 bool QuarnWriter::Close() {
@@ -369,7 +387,7 @@ bool QuarnWriter::Close() {
   }
   MoxFileClose(symbols_);
   symbols_ = nullptr;
-  MoxFileErase(symbolPath_.c_str());
+  symbolFile_.Remove();
   closed_ = true;
   return true;
 }

@@ -10,9 +10,15 @@
 // go to a temporary file next to the output; Close builds the four trees from the statistics
 // and writes the file in a second pass over that temporary file. The same input always gives
 // the same bytes.
+//
+// Nothing is lost on failure: the file is written under a temporary name in the output's folder
+// and renamed over the output only once complete and on the disc. Any failure, a stop request or
+// destroying the writer before Close removes every temporary file and leaves an earlier output
+// as it was.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +27,8 @@
 #include "quarn/format.h"
 #include "quarn/palette_encoder.h"
 #include "quarn/video_encoder.h"
+#include "platform/output_file.h"
+#include "platform/path.h"
 
 struct MoxFile;
 struct HuffEncoder;
@@ -37,6 +45,10 @@ struct WriterOptions {
   int quality = 100;  // 100: lossless; lower values allow lossy blocks (see VideoCoding)
   // Format word per track (0: unused); see PlainTrackFormat.
   std::array<uint32_t, kTrackCount> trackFormat{};
+  // How the output's name is looked up (a name typed by a user: Literal).
+  platform::NameLookup nameLookup = platform::NameLookup::Legacy;
+  // Asked between frames while the file is written; true abandons the output.
+  std::function<bool()> stopRequested;
 };
 
 // The format word of a plain PCM track.
@@ -46,7 +58,7 @@ class QuarnWriter {
  public:
   // Null when the options are unusable or the output (or the temporary file) cannot be created.
   static std::unique_ptr<QuarnWriter> Create(const std::string& path, const WriterOptions& options);
-  ~QuarnWriter();  // without a successful Close the output is removed
+  ~QuarnWriter();  // without a successful Close nothing is written
   QuarnWriter(const QuarnWriter&) = delete;
   QuarnWriter& operator=(const QuarnWriter&) = delete;
 
@@ -65,7 +77,7 @@ class QuarnWriter {
   // while PCM given to AddAudio still waits to fill 4 bytes.
   bool AddAudioChunk(int track, std::span<const uint8_t> chunk);
 
-  // Writes the file. False on any failure (the output is then removed).
+  // Writes the file. False on any failure (an earlier output then stays as it was).
   bool Close();
 
   uint32_t FrameCount() const { return frameCount_; }
@@ -88,9 +100,8 @@ class QuarnWriter {
   };
 
   std::string path_;
-  std::string symbolPath_;
-  std::string treesPath_;
   WriterOptions options_;
+  platform::TemporaryFile symbolFile_;  // the coded frames, read back by Close
   MoxFile* symbols_ = nullptr;
   std::array<HuffEncoder*, 4> trees_{};  // pattern, colour pair, full, type: the header's order
   std::unique_ptr<VideoEncoder> video_;
@@ -111,7 +122,6 @@ class QuarnWriter {
   uint32_t frameCount_ = 0;
   bool failed_ = false;
   bool closed_ = false;
-  bool outputCreated_ = false;  // only then may a failure remove the output
 };
 
 }  // namespace quarn

@@ -68,6 +68,10 @@ MOXAPI int GetDrive(char* path);
 MOXAPI char* GetTempName(char* destination, const char* directory, const char* prefix,
                          uint32_t number);
 MOXAPI uint64_t moxfilesize(const char* fileName);
+/* False (0) when the output name is the input name (letter case ignored) or reaches the same
+ * file; the error message "Output filename must be different than the input filename." is
+ * then shown. */
+MOXAPI int CheckForDup(const char* inputName, const char* outputName);
 
 /* ---- Memory and messages ------------------------------------------------------------- */
 MOXAPI void* utilmalloc(uint32_t size);

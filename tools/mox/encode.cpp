@@ -11,7 +11,9 @@
 #include "media/frame_reader.h"
 #include "sound/sound_input.h"
 #include "sound/track_compressor.h"
+#include "platform/stop_signal.h"
 #include "tools/mox/commands.h"
+#include "tools/mox/files.h"
 
 namespace mox {
 
@@ -149,6 +151,13 @@ int EncodeCommand(const Arguments& args) {
   }
   const std::string input(positional[0]);
   const std::string output(positional[1]);
+  // The output is written only at the end, but then it would replace an input: refuse now.
+  if (RefuseOutputOverInput("encode", platform::IdentityOf(input, kTyped), input, output)) return 1;
+  for (const auto& t : tracks) {
+    if (t && RefuseOutputOverInput("encode", platform::IdentityOf(t->file, kTyped), t->file, output)) return 1;
+  }
+  options.nameLookup = kTyped;
+  options.stopRequested = platform::StopRequested;
 
   std::string error;
   // The name is the user's own: the picture and raw-frame readers take it as typed.
@@ -158,7 +167,10 @@ int EncodeCommand(const Arguments& args) {
   if (!rate.empty() && !RateToHeader(rate, options.frameRate)) return Fail("--rate takes frames per second");
 
   media::Picture picture;
-  if (!source->Get(picture, error)) return Fail(input + ": " + (error.empty() ? "no frames" : error));
+  if (!source->Get(picture, error)) {
+    if (Interrupted()) return 1;
+    return Fail(input + ": " + (error.empty() ? "no frames" : error));
+  }
   options.width = static_cast<uint32_t>(picture.pixels.Width());
   options.height = static_cast<uint32_t>(picture.pixels.Height());
   auto writer = quarn::QuarnWriter::Create(output, options);
@@ -175,6 +187,7 @@ int EncodeCommand(const Arguments& args) {
 
   uint32_t frame = 0;
   for (;;) {
+    if (Interrupted()) return 1;
     if (static_cast<uint32_t>(picture.pixels.Width()) != options.width ||
         static_cast<uint32_t>(picture.pixels.Height()) != options.height) {
       return Fail("frame " + std::to_string(frame) + " has a different size");
@@ -203,6 +216,7 @@ int EncodeCommand(const Arguments& args) {
     ++frame;
     if (!source->Get(picture, error)) break;
   }
+  if (Interrupted()) return 1;  // a read cut short by the stop is no damage
   if (!error.empty()) return Fail(input + ": " + error);
   for (size_t k = 0; k < tracks.size(); ++k) {
     const Track* t = tracks[k].get();

@@ -1,24 +1,25 @@
 // mox frames FILE OUTDIR [--png]: decodes every frame in file order, the ring frame included,
 // into one persistent 8-bit target as a player stepping from frame 0 would, and writes each
-// picture's indices and palette (and a PNG through the palette).
+// picture's indices and palette (and a PNG through the palette). Each frame's files appear
+// only once all of them are written whole.
+#include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/output_file.h"
 #include "quarn/quarn.h"
 #include "tools/mox/commands.h"
+#include "tools/mox/files.h"
 
 namespace mox {
 
 namespace {
 
-bool WriteBytes(const std::filesystem::path& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out);
+bool WriteBytes(platform::OutputFile& out, const std::filesystem::path& path, const void* data, size_t size) {
+  return out.Begin(path.string(), kTyped) && platform::WriteFile(out.Handle(), data, size) == size;
 }
 
 std::string FrameName(uint32_t k, const char* extension) {
@@ -45,9 +46,8 @@ int FramesCommand(const Arguments& args) {
   }
   const std::string name(positional[0]);
   const std::filesystem::path outDir(positional[1]);
-  const QuarnAnimPtr owner(QuarnOpen(name.c_str(), kQuarnOpenAsStored, kQuarnAutomaticRing));
-  QuarnAnim* anim = owner.get();
-  if (anim == nullptr) {
+  InputAnim anim(name, kQuarnOpenAsStored);
+  if (!anim) {
     std::fprintf(stderr, "mox frames: cannot open '%s' as a Quarn file\n", name.c_str());
     return 1;
   }
@@ -61,13 +61,20 @@ int FramesCommand(const Arguments& args) {
   const uint32_t width = anim->width;
   const uint32_t height = anim->height;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
-  if (!pixels.empty()) QuarnSetTarget(anim, 0, 0, width, height, pixels.data(), 0);
+  if (!pixels.empty()) QuarnSetTarget(anim.get(), 0, 0, width, height, pixels.data(), 0);
   const uint32_t frames = anim->frameCount + (anim->fileFlags & 1u);
   int status = 0;
   for (uint32_t k = 0; k < frames; ++k) {
-    QuarnDecodeFrame(anim);
-    bool ok = WriteBytes(outDir / FrameName(k, "idx"), pixels.data(), pixels.size()) &&
-              WriteBytes(outDir / FrameName(k, "pal"), anim->palette, 768);
+    if (Interrupted()) return 1;
+    const std::array<std::filesystem::path, 3> paths = {outDir / FrameName(k, "idx"), outDir / FrameName(k, "pal"),
+                                                        outDir / FrameName(k, "png")};
+    for (size_t i = 0; i < (png ? 3u : 2u); ++i) {
+      if (RefuseOutputOverInput("frames", anim.Identity(), name, paths[i].string())) return 1;
+    }
+    QuarnDecodeFrame(anim.get());
+    std::array<platform::OutputFile, 2> out;
+    bool ok = WriteBytes(out[0], paths[0], pixels.data(), pixels.size()) &&
+              WriteBytes(out[1], paths[1], anim->palette, 768);
     if (ok && png) {
       platform::RgbImage image;
       image.width = static_cast<int>(width);
@@ -76,13 +83,14 @@ int FramesCommand(const Arguments& args) {
       for (size_t i = 0; i < pixels.size(); ++i) {
         for (int c = 0; c < 3; ++c) image.pixels[3 * i + static_cast<size_t>(c)] = anim->palette[3 * pixels[i] + static_cast<size_t>(c)];
       }
-      ok = platform::WritePng(image, (outDir / FrameName(k, "png")).string());
+      ok = platform::WritePng(image, paths[2].string());
     }
+    ok = ok && out[0].Commit() && out[1].Commit();
     if (!ok) {
       std::fprintf(stderr, "mox frames: cannot write frame %u into '%s'\n", k, outDir.string().c_str());
       return 1;
     }
-    QuarnAdvance(anim);
+    QuarnAdvance(anim.get());
   }
   if (anim->readError) {
     std::fprintf(stderr, "mox frames: '%s' is cut short; frames after the damage are unchanged\n", name.c_str());

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/stop_signal.h"
 #include "tools/mox/commands.h"
 
 namespace {
@@ -32,8 +33,15 @@ int main(int argc, char** argv) {
   const std::string_view name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") return Usage(stdout);
   mox::Arguments args(argv + 2, argv + argc);
+  // Ctrl-C or a termination request: the command stops at its next check, its temporary files
+  // are removed on the way out and earlier outputs stay as they were.
+  platform::CatchStopSignals();
   for (const Command& c : kCommands) {
-    if (c.name == name) return c.run(args);
+    if (c.name != name) continue;
+    const int status = c.run(args);
+    if (!platform::StopRequested()) return status;
+    std::fprintf(stderr, "mox %s: interrupted; nothing was written over\n", argv[1]);
+    return platform::StopExitStatus();
   }
   std::fprintf(stderr, "mox: unknown command '%s'\n", argv[1]);
   return Usage(stderr);
