@@ -183,6 +183,11 @@ std::optional<uint64_t> FileSize(FileHandle file) {
   return static_cast<uint64_t>(info.st_size);
 }
 
+bool IsRegularFile(FileHandle file) {
+  struct stat info {};
+  return ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool SyncFile(FileHandle file) { return RetryInterrupted([&] { return ::fsync(file); }) == 0; }
 
 uint64_t FileTimeFromUnix(UnixTime time) {

@@ -67,6 +67,8 @@ size_t WriteFileAt(FileHandle file, const void* source, size_t count, uint64_t o
 bool SeekFile(FileHandle file, uint64_t offset);
 std::optional<uint64_t> TellFile(FileHandle file);
 std::optional<uint64_t> FileSize(FileHandle file);
+// False for pipes, devices and sockets, whose size says nothing about their content.
+bool IsRegularFile(FileHandle file);
 
 // Asks the system to write its caches of the file to the disc.
 bool SyncFile(FileHandle file);

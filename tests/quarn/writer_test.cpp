@@ -431,5 +431,39 @@ TEST_F(WriterTest, RefusesUnusableOptionsAndFrames) {
   EXPECT_TRUE(std::filesystem::is_empty(PathOf("")));
 }
 
+// Until Close succeeds the earlier file of the name is untouched, and whatever ends the writing
+// (never closing, a stop request during the final write) takes every work file with it.
+TEST_F(WriterTest, AnEarlierOutputSurvivesEveryUnfinishedWrite) {
+  WriterOptions options;
+  options.width = 8;
+  options.height = 8;
+  const Palette palette{};
+  const std::string path = Write("out.qrn", options, {Frame{Bytes(64, 1), palette}});
+  const Bytes earlier = ReadFile(path);
+  const auto onlyTheOutput = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(""))) names.push_back(entry.path().filename());
+    return names == std::vector<std::string>{"out.qrn"};
+  };
+  {
+    auto writer = QuarnWriter::Create(path, options);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(writer->AddFrame(Bytes(64, 2), palette));
+    EXPECT_FALSE(onlyTheOutput());  // the coded frames wait in a work file beside the output
+  }
+  EXPECT_TRUE(onlyTheOutput());
+  EXPECT_EQ(ReadFile(path), earlier);
+
+  bool asked = false;
+  options.stopRequested = [&] { return asked = true; };
+  auto writer = QuarnWriter::Create(path, options);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_TRUE(writer->AddFrame(Bytes(64, 2), palette));
+  EXPECT_FALSE(writer->Close());
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(onlyTheOutput());
+  EXPECT_EQ(ReadFile(path), earlier);
+}
+
 }  // namespace
 }  // namespace quarn

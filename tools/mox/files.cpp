@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/duplicate_names.h"
+#include "quarn/anim_state.h"
 #include "platform/stop_signal.h"
 
 namespace mox {
@@ -21,6 +22,13 @@ InputAnim::InputAnim(const std::string& name, uint32_t flags) {
 InputAnim::~InputAnim() {
   if (anim_ != nullptr) QuarnClose(anim_);
   platform::CloseFile(file_);
+}
+
+bool InputAnim::Truncated() const {
+  if (anim_ == nullptr || !platform::IsRegularFile(file_)) return false;
+  const QuarnState& s = *anim_->state;
+  const auto size = platform::FileSize(file_);
+  return size && !s.offsets.empty() && *size < s.frame0Offset + s.offsets.back();
 }
 
 bool RefuseOutputOverInput(std::string_view command, const std::optional<platform::FileIdentity>& input,

@@ -27,6 +27,8 @@ class InputAnim {
   QuarnAnim* operator->() const { return anim_; }
   explicit operator bool() const { return anim_ != nullptr; }
   const std::optional<platform::FileIdentity>& Identity() const { return identity_; }
+  // True when the file ends before its last frame (pipes cannot tell before they are read).
+  bool Truncated() const;
 
  private:
   platform::FileHandle file_ = platform::kNoFile;

@@ -5,6 +5,7 @@
 
 #include "quarn/quarn.h"
 #include "tools/mox/commands.h"
+#include "tools/mox/files.h"
 
 namespace mox {
 
@@ -14,9 +15,8 @@ int InfoCommand(const Arguments& args) {
     return 2;
   }
   const std::string name(args[0]);
-  const QuarnAnimPtr owner(QuarnOpen(name.c_str(), 0, kQuarnAutomaticRing));
-  const QuarnAnim* anim = owner.get();
-  if (anim == nullptr) {
+  InputAnim anim(name, 0);
+  if (!anim) {
     std::fprintf(stderr, "mox info: cannot open '%s' as a Quarn file\n", name.c_str());
     return 1;
   }
@@ -40,6 +40,11 @@ int InfoCommand(const Arguments& args) {
   std::printf("largestFrame: %u\n", anim->largestFrame);
   std::printf("peakRate: %u\n", anim->peakRate);
   std::printf("peakFrame: %u\n", anim->peakFrame);
+  if (anim.Truncated()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "mox info: '%s' is truncated: its frames run past the end of the file\n", name.c_str());
+    return 1;
+  }
   return 0;
 }
 

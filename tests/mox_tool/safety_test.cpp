@@ -1,0 +1,457 @@
+// Nothing lost: mox run the way a careless or hostile user runs it (interrupted, on a full disk,
+// writing over its own input, with names that differ in case or hold backslashes, on damaged
+// files) never destroys an earlier output or an input and leaves no temporary file behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quarn/format.h"
+#include "sound/sound_test_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using sound::testing::Put32;
+
+// Through stdio: the stream-iterator form trips false warnings in GCC 12.
+Bytes ReadAll(const fs::path& path) {
+  Bytes bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+void WriteAll(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t Load32(const Bytes& b, size_t at) {
+  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+void Store32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The header of a raw frame file of `frames` pictures at 10 frames per second.
+Bytes RawHeader(uint32_t frames, uint32_t width, uint32_t height) {
+  Bytes out = {'R', 'A', 'W', 'B'};
+  Put32(out, frames);
+  Put32(out, width);
+  Put32(out, height);
+  Put32(out, 10000);  // hundredths of a millisecond per frame
+  Put32(out, 0);
+  for (int i = 0; i < 768; ++i) out.push_back(static_cast<uint8_t>(i));
+  return out;
+}
+
+// One picture of a raw frame file; noise makes coding and writing take a while.
+Bytes RawPicture(uint32_t width, uint32_t height, std::mt19937& random, bool noise) {
+  Bytes out;
+  Put32(out, 1);
+  for (uint32_t p = 0; p < width * height; ++p) out.push_back(static_cast<uint8_t>(noise ? random() : p * 3));
+  return out;
+}
+
+Bytes RawFrames(uint32_t frames, uint32_t width, uint32_t height, bool noise) {
+  std::mt19937 random(frames);
+  Bytes out = RawHeader(frames, width, height);
+  for (uint32_t f = 0; f < frames; ++f) {
+    const Bytes picture = RawPicture(width, height, random, noise);
+    out.insert(out.end(), picture.begin(), picture.end());
+  }
+  return out;
+}
+
+struct Launch {
+  Launch(std::vector<std::string> arguments) : args(std::move(arguments)) {}  // NOLINT: braces read well
+  std::vector<std::string> args;
+  fs::path directory;                // where mox runs (empty: here)
+  rlim_t fileLimit = RLIM_INFINITY;  // largest file mox may write (a disk that fills up)
+  std::string drives;                // QUARN_DRIVES for the run
+};
+
+// Starts mox with standard error in `errors`; the signals it may get are not blocked.
+pid_t Start(const Launch& launch, const fs::path& errors) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int null = ::open("/dev/null", O_RDWR);
+  ::dup2(null, 0);
+  ::dup2(null, 1);
+  ::dup2(err, 2);
+  if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) ::_exit(126);
+  if (launch.fileLimit != RLIM_INFINITY) {
+    // Writes past the limit then fail with EFBIG, as on a full disk, instead of killing mox.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{launch.fileLimit, launch.fileLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (!launch.drives.empty()) ::setenv("QUARN_DRIVES", launch.drives.c_str(), 1);
+  std::vector<char*> argv;
+  std::string binary = MOX_BINARY;
+  argv.push_back(binary.data());
+  std::vector<std::string> args = launch.args;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(binary.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// The exit status, 128 + the signal for a process the signal ended, -1 when it did not end within
+// 20 seconds (it is killed then).
+int Finish(pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+struct Outcome {
+  int status;
+  std::string errors;
+};
+
+class MoxSafety : public ::testing::Test {
+ protected:
+  fs::path Path(const std::string& name) const { return fs::path(dir_.path()) / name; }
+
+  Outcome Run(const Launch& launch) {
+    const fs::path errors = fs::path(errorDir_.path()) / "stderr.txt";
+    const int status = Finish(Start(launch, errors));
+    const Bytes text = ReadAll(errors);
+    return {status, std::string(text.begin(), text.end())};
+  }
+  Outcome Run(std::vector<std::string> args) { return Run(Launch(std::move(args))); }
+
+  // The names in the test folder (temporary files start with a dot).
+  std::set<std::string> Listing(const fs::path& folder) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::set<std::string> Listing() const { return Listing(dir_.path()); }
+
+  // A Quarn file of 30 frames of 16 x 16 at 10 frames a second with three seconds of 22050 Hz
+  // 8-bit mono sound in track 0 (1.1 s in frame 0, 0.1 s in each of frames 1 to 19), stored as
+  // `level` ("0" lossless Huffman deltas, "plain").
+  fs::path SoundFile(const std::string& name, const std::string& level) {
+    WriteAll(Path("frames.rawb"), RawFrames(30, 16, 16, false));
+    Bytes voice;
+    for (int i = 0; i < 3 * 22050; ++i) voice.push_back(static_cast<uint8_t>(128 + 100 * std::sin(i / 10.0)));
+    WriteAll(Path("voice.wav"), sound::testing::WaveBytes(22050, 8, 1, voice));
+    const fs::path file = Path(name);
+    EXPECT_EQ(Run({"encode", Path("frames.rawb"), file, "--audio", "0=" + Path("voice.wav").string(),
+                   "--audio-level", "0=" + level})
+                  .status,
+              0);
+    fs::remove(Path("frames.rawb"));
+    fs::remove(Path("voice.wav"));
+    return file;
+  }
+
+  sound::testing::TempDir dir_;
+  sound::testing::TempDir errorDir_;  // kept apart so listings show only what mox made
+};
+
+bool HasTemporary(const std::set<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with("."); });
+}
+
+// ---- Interrupted runs ------------------------------------------------------------------------
+
+enum class Moment { EarlyInTheRun, WhileCoding, DuringTheFinalWrite, WaitingForInput };
+
+struct InterruptCase {
+  int signal;
+  Moment moment;
+};
+
+class MoxInterrupt : public MoxSafety, public ::testing::WithParamInterface<InterruptCase> {};
+
+// The temporary files in the folder (the writer's work file and its unfinished output), and the
+// size of the largest.
+struct Temporaries {
+  size_t count = 0;
+  uintmax_t largest = 0;
+};
+Temporaries FindTemporaries(const fs::path& folder) {
+  Temporaries t;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!entry.path().filename().string().starts_with(".")) continue;
+    ++t.count;
+    t.largest = std::max(t.largest, entry.file_size(ec));
+  }
+  return t;
+}
+
+// Whether the run has reached the moment.
+bool Reached(Moment moment, const fs::path& folder) {
+  const Temporaries t = FindTemporaries(folder);
+  switch (moment) {
+    case Moment::EarlyInTheRun: return t.count >= 1;
+    case Moment::WhileCoding: return t.largest >= (1u << 20);
+    case Moment::DuringTheFinalWrite: return t.count >= 2;
+    case Moment::WaitingForInput: return true;
+  }
+  return true;
+}
+
+// SIGINT and SIGTERM at several moments of a real encode, and while mox audio waits on a pipe
+// for input that does not come: mox exits 130 or 143, the earlier output is intact and no
+// temporary file is left.
+TEST_P(MoxInterrupt, LeavesTheEarlierOutputAndNoTemporaryFile) {
+  const InterruptCase c = GetParam();
+  const fs::path errors = fs::path(errorDir_.path()) / "stderr.txt";
+  int status = -1;
+  fs::path output;
+  Bytes earlier;
+  if (c.moment == Moment::WaitingForInput) {
+    const Bytes sound = ReadAll(SoundFile("x.qrn", "plain"));
+    output = Path("out.raw");
+    WriteAll(output, Bytes{'o', 'l', 'd'});
+    earlier = ReadAll(output);
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    const pid_t pid = Start(Launch({"audio", Path("pipe"), "0", output}), errors);
+    const int pipe = ::open(Path("pipe").c_str(), O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    // Everything but the last frames: mox waits for them.
+    ASSERT_EQ(::write(pipe, sound.data(), sound.size() - 200), static_cast<ssize_t>(sound.size() - 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(pid, c.signal);
+    status = Finish(pid);
+    ::close(pipe);
+    fs::remove(Path("pipe"));
+    fs::remove(Path("x.qrn"));
+  } else {
+    WriteAll(Path("small.rawb"), RawFrames(3, 16, 16, false));
+    output = Path("out.qrn");
+    ASSERT_EQ(Run({"encode", Path("small.rawb"), output}).status, 0);
+    earlier = ReadAll(output);
+    WriteAll(Path("in.rawb"), RawFrames(300, 256, 192, true));
+    // The signal may come too late when the machine is busy: the run is then repeated.
+    for (int attempt = 0; attempt < 5 && status != 128 + c.signal; ++attempt) {
+      const pid_t pid = Start(Launch({"encode", Path("in.rawb"), output}), errors);
+      while (!Reached(c.moment, dir_.path()) && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+      }
+      ::kill(pid, c.signal);
+      status = Finish(pid);
+      ASSERT_TRUE(status == 0 || status == 128 + c.signal) << status;
+      if (status == 0) {  // it finished first: the earlier output comes back for the next attempt
+        ASSERT_EQ(Run({"encode", Path("small.rawb"), output}).status, 0);
+      }
+    }
+    fs::remove(Path("in.rawb"));
+    fs::remove(Path("small.rawb"));
+  }
+  EXPECT_EQ(status, 128 + c.signal);
+  EXPECT_EQ(ReadAll(output), earlier);
+  EXPECT_EQ(Listing(), std::set<std::string>{output.filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, MoxInterrupt,
+                         ::testing::Values(InterruptCase{SIGINT, Moment::EarlyInTheRun},
+                                           InterruptCase{SIGTERM, Moment::EarlyInTheRun},
+                                           InterruptCase{SIGINT, Moment::WhileCoding},
+                                           InterruptCase{SIGTERM, Moment::WhileCoding},
+                                           InterruptCase{SIGINT, Moment::DuringTheFinalWrite},
+                                           InterruptCase{SIGTERM, Moment::DuringTheFinalWrite},
+                                           InterruptCase{SIGINT, Moment::WaitingForInput},
+                                           InterruptCase{SIGTERM, Moment::WaitingForInput}));
+
+// ---- A disk that fills up ------------------------------------------------------------------
+
+// Each command fails on a disk that fills up while it writes: the earlier output (for frames,
+// the earlier files of the frame being written) is intact, nothing partial is left.
+TEST_F(MoxSafety, AFullDiskLeavesNoPartialOutput) {
+  const fs::path sound = SoundFile("sound.qrn", "plain");
+  WriteAll(Path("in.rawb"), RawFrames(60, 64, 64, true));
+  WriteAll(Path("out.qrn"), Bytes{'o', 'l', 'd'});
+  WriteAll(Path("out.raw"), Bytes{'o', 'l', 'd'});
+  fs::create_directories(Path("frames"));
+  WriteAll(Path("frames") / "frame_0000.idx", Bytes{'o', 'l', 'd'});
+  const std::set<std::string> before = Listing();
+  struct Case {
+    std::vector<std::string> args;
+    fs::path earlier;
+  };
+  const Case cases[] = {
+      {{"encode", Path("in.rawb"), Path("out.qrn")}, Path("out.qrn")},  // the work file fills the disk
+      {{"audio", sound, "0", Path("out.raw")}, Path("out.raw")},
+      {{"frames", sound, Path("frames")}, Path("frames") / "frame_0000.idx"},
+  };
+  for (const Case& c : cases) {
+    Launch launch(c.args);
+    launch.fileLimit = 512;  // the palette of a frame (768 bytes) no longer fits
+    const Outcome r = Run(launch);
+    EXPECT_EQ(r.status, 1) << c.args[0] << ": " << r.errors;
+    EXPECT_EQ(ReadAll(c.earlier), (Bytes{'o', 'l', 'd'})) << c.args[0];
+    EXPECT_EQ(Listing(), before) << c.args[0];
+    EXPECT_EQ(Listing(Path("frames")), std::set<std::string>{"frame_0000.idx"}) << c.args[0];
+  }
+}
+
+// ---- The output is an input ------------------------------------------------------------------
+
+// Refused before anything is written, whatever name leads to the input.
+TEST_F(MoxSafety, AnOutputThatIsAnInputIsRefused) {
+  const fs::path sound = SoundFile("x.qrn", "plain");
+  WriteAll(Path("in.rawb"), RawFrames(3, 16, 16, false));
+  WriteAll(Path("a.wav"), sound::testing::WaveBytes(11025, 8, 1, Bytes(2000, 0x80)));
+  fs::create_directories(Path("sub"));
+  fs::create_symlink(sound, Path("link.qrn"));
+  fs::create_directories(Path("d"));
+  fs::create_hard_link(sound, Path("d") / "frame_0001.pal");
+  const std::string up = (Path("sub") / ".." / "x.qrn").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"audio", sound, "0", sound},
+      {"audio", sound, "0", Path("link.qrn")},
+      {"audio", Path("link.qrn"), "0", up},
+      {"encode", Path("in.rawb"), Path("in.rawb")},
+      {"encode", Path("in.rawb"), Path("a.wav"), "--audio", "0=" + Path("a.wav").string()},
+      {"frames", sound, Path("d")},  // frame 1's palette file is the input
+  };
+  const Bytes input = ReadAll(sound);
+  const Bytes raw = ReadAll(Path("in.rawb"));
+  const Bytes wave = ReadAll(Path("a.wav"));
+  for (const auto& args : cases) {
+    const Outcome r = Run(args);
+    EXPECT_EQ(r.status, 1) << args[0] << " " << args.back();
+    EXPECT_NE(r.errors.find("Output filename must be different than the input filename."), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(ReadAll(sound), input);
+    EXPECT_EQ(ReadAll(Path("in.rawb")), raw);
+    EXPECT_EQ(ReadAll(Path("a.wav")), wave);
+    EXPECT_FALSE(HasTemporary(Listing()));
+  }
+}
+
+// ---- Names typed on the command line ---------------------------------------------------------
+
+// Host paths as typed: letter case is kept, a backslash is a character and "C:" no drive, even
+// with a drive C mapped.
+TEST_F(MoxSafety, NamesOnTheCommandLineAreTakenLiterally) {
+  WriteAll(Path("in.rawb"), RawFrames(3, 16, 16, false));
+  ASSERT_EQ(Run({"encode", Path("in.rawb"), Path("out.qrn")}).status, 0);
+  const Bytes earlier = ReadAll(Path("out.qrn"));
+  fs::create_directories(Path("c"));
+  for (const std::string name : {"Out.qrn", "a\\b.qrn", "C:x.qrn"}) {
+    Launch launch({"encode", "in.rawb", name});
+    launch.directory = dir_.path();
+    launch.drives = "C=" + Path("c").string();
+    EXPECT_EQ(Run(launch).status, 0) << name;
+    EXPECT_TRUE(fs::is_regular_file(Path(name))) << name;
+  }
+  EXPECT_EQ(ReadAll(Path("out.qrn")), earlier);
+  EXPECT_TRUE(fs::is_empty(Path("c")));
+  // Reading too: a name in another letter case is another file.
+  EXPECT_EQ(Run({"info", Path("OUT.QRN")}).status, 1);
+  EXPECT_EQ(Run({"audio", Path("OUT.QRN"), "0", Path("o.raw")}).status, 1);
+}
+
+// ---- Damaged sound ---------------------------------------------------------------------------
+
+// Where the chunks of track 0 lie in a Quarn file: per frame, the offset of its chunk (0: none).
+std::vector<size_t> TrackChunks(const Bytes& file) {
+  const uint32_t frames = Load32(file, 12) + (Load32(file, 20) & 1u);
+  const size_t sizes = quarn::kHeaderSize;
+  const size_t types = sizes + 4 * size_t{frames};
+  size_t at = types + frames + Load32(file, 52);
+  std::vector<size_t> chunks;
+  for (uint32_t f = 0; f < frames; ++f) {
+    const uint8_t type = file[types + f];
+    const size_t palette = (type & 1) ? size_t{file[at]} * 4 : 0;
+    chunks.push_back((type & 2) ? at + palette : 0);
+    at += Load32(file, sizes + 4 * size_t{f}) & ~3u;
+  }
+  return chunks;
+}
+
+// A chunk claiming far more sound than a frame holds plays one frame of silence instead, and
+// mox audio says so; the frames around it are untouched.
+TEST_F(MoxSafety, ADamagedUnpackedSizeGivesOneFrameOfSilence) {
+  const fs::path file = SoundFile("x.qrn", "0");
+  ASSERT_EQ(Run({"audio", file, "0", Path("good.raw")}).status, 0);
+  const Bytes good = ReadAll(Path("good.raw"));
+  Bytes damaged = ReadAll(file);
+  const std::vector<size_t> chunks = TrackChunks(damaged);
+  ASSERT_NE(chunks[3], 0u);
+  size_t before = 0;  // sound of frames 0 to 2
+  for (int f = 0; f < 3; ++f) before += chunks[static_cast<size_t>(f)] ? Load32(damaged, chunks[static_cast<size_t>(f)] + 4) : 0;
+  const uint32_t unpacked = Load32(damaged, chunks[3] + 4);
+  Store32(damaged, chunks[3] + 4, 10'000'000);
+  WriteAll(Path("bad.qrn"), damaged);
+
+  const Outcome r = Run({"audio", Path("bad.qrn"), "0", Path("bad.raw")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("frame 3 of track 0 is damaged"), std::string::npos) << r.errors;
+  const Bytes played = ReadAll(Path("bad.raw"));
+  constexpr size_t kFrameBytes = 2205;  // 100 ms of 22050 Hz 8-bit mono
+  ASSERT_EQ(played.size(), good.size() - unpacked + kFrameBytes);
+  EXPECT_TRUE(std::equal(good.begin(), good.begin() + static_cast<ptrdiff_t>(before), played.begin()));
+  EXPECT_EQ(Bytes(played.begin() + static_cast<ptrdiff_t>(before), played.begin() + static_cast<ptrdiff_t>(before + kFrameBytes)),
+            Bytes(kFrameBytes, 0x80));
+  EXPECT_TRUE(std::equal(good.begin() + static_cast<ptrdiff_t>(before + unpacked), good.end(),
+                         played.begin() + static_cast<ptrdiff_t>(before + kFrameBytes)));
+}
+
+// A frame size raised by one word shifts every later frame: each chunk read from the wrong place
+// is bounded by what the track holds for a frame, so the output stays about the sound's size.
+TEST_F(MoxSafety, AShiftedFrameTableGivesBoundedSound) {
+  const fs::path file = SoundFile("x.qrn", "0");
+  ASSERT_EQ(Run({"audio", file, "0", Path("good.raw")}).status, 0);
+  Bytes damaged = ReadAll(file);
+  const size_t entry = quarn::kHeaderSize + 4;  // frame 1
+  Store32(damaged, entry, Load32(damaged, entry) + 4);
+  WriteAll(Path("bad.qrn"), damaged);
+  const Outcome r = Run({"audio", Path("bad.qrn"), "0", Path("bad.raw")});
+  EXPECT_EQ(r.status, 1);
+  const uint32_t largest = Load32(damaged, 24);  // the track's largest chunk
+  EXPECT_LE(fs::file_size(Path("bad.raw")), 30u * largest);
+}
+
+// What could be read is printed, then the truncation is reported.
+TEST_F(MoxSafety, InfoOnATruncatedFileSaysSoAndFails) {
+  const fs::path file = SoundFile("x.qrn", "plain");
+  Bytes cut = ReadAll(file);
+  cut.resize(cut.size() - 100);
+  WriteAll(Path("cut.qrn"), cut);
+  const Outcome r = Run({"info", Path("cut.qrn")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("is truncated"), std::string::npos) << r.errors;
+  EXPECT_EQ(Run({"info", file}).status, 0);
+}
+
+}  // namespace
