@@ -83,7 +83,8 @@ bool WritePng(const RgbImage& image, const std::string& path) {
   }
   bool ok = WritePngFile(file, image);
   ok = (std::fclose(file) == 0) && ok;
-  return ok && output.Commit();
+  // Pictures come many at a time (a frame each, screenshots): no sync for each.
+  return ok && output.Commit(Durability::Unsynced);
 }
 
 }  // namespace platform

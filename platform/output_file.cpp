@@ -109,16 +109,14 @@ bool OutputFile::Begin(std::string_view name, NameLookup lookup) {
   return true;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Commit(Durability durability) {
   if (direct_ != kNoFile) {
     const bool closed = ::close(direct_) == 0;
     direct_ = kNoFile;
     return closed;
   }
   if (temporary_.Handle() == kNoFile || target_.empty()) return false;
-  // On the disc before the rename, so the output is never seen half written, even after a
-  // crash of the system.
-  bool ok = SyncFile(temporary_.Handle());
+  bool ok = durability == Durability::Unsynced || ::fdatasync(temporary_.Handle()) == 0;
   ok = temporary_.CloseHandle() && ok;
   ok = ok && ::rename(temporary_.Name().c_str(), target_.c_str()) == 0;
   if (!ok) {
@@ -126,13 +124,6 @@ bool OutputFile::Commit() {
     return false;
   }
   temporary_.Forget();
-  // The rename itself reaches the disc with the folder.
-  const std::string folder = FolderOf(target_);
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    (void)::fsync(fd);
-    ::close(fd);
-  }
   target_.clear();
   return true;
 }

@@ -46,6 +46,11 @@ class TemporaryFile {
   std::string name_;
 };
 
+// Synced: the data reaches the disc before the rename, so even a crash of the system never shows
+// a half-written output. Unsynced: for many small outputs (a file per frame), where a sync each
+// would cost far more than the writing; failures and interruptions are just as safe.
+enum class Durability { Synced, Unsynced };
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -60,9 +65,9 @@ class OutputFile {
   // Where to write; the position starts at 0.
   FileHandle Handle() const { return direct_ != kNoFile ? direct_ : temporary_.Handle(); }
 
-  // Flushes the data to the disc and puts it in place. False leaves the earlier output as it
-  // was (a directly written output keeps what was written).
-  bool Commit();
+  // Puts the data in place (after writing it to the disc when Synced). False leaves the earlier
+  // output as it was (a directly written output keeps what was written).
+  bool Commit(Durability durability = Durability::Synced);
 
   // Drops what was written (the temporary file is removed).
   void Abandon();

@@ -256,9 +256,10 @@ extern "C" void CSFilePut(CSFile* f, uint32_t bytes) {
   uint32_t wanted = bytes - bytes % frame;
   if (!f->repeat) wanted = std::min(wanted, f->lengthLeft);
   const std::vector<uint8_t> pcm = sound::FillChunk(*f, wanted);
-  // The last chunk of a track carries the blocks still waiting for samples that never come.
-  const bool flush = f->transform && !f->repeat && f->lengthLeft == 0 && f->transform->HasPending();
-  if (pcm.empty() && !flush) return;
+  // The last chunk of a track carries the blocks still waiting for samples that never come,
+  // including those of this chunk's own samples (a track may fit in its first chunk).
+  const bool last = f->transform && !f->repeat && f->lengthLeft == 0;
+  if (pcm.empty() && !(last && f->transform->HasPending())) return;
 
   MoxFile* out = f->output;
   const uint64_t start = MoxFileGetPos(out);
@@ -273,7 +274,7 @@ extern "C" void CSFilePut(CSFile* f, uint32_t bytes) {
     MoxFilePut32(out, 0);  // the PCM size, known once the blocks are made
     std::vector<uint8_t> stream;
     size_t delivered = f->transform->Put(pcm, stream);
-    if (flush) delivered += f->transform->Flush(stream);
+    if (last && f->transform->HasPending()) delivered += f->transform->Flush(stream);
     MoxFilePut(out, stream.data(), static_cast<uint32_t>(stream.size()));
     unpacked = static_cast<uint32_t>(delivered);
   } else {

@@ -126,4 +126,40 @@ TEST_F(MoxAudio, SoundLeadsThePicturesByASecond) {
   EXPECT_TRUE(std::equal(tone.begin(), tone.begin() + static_cast<ptrdiff_t>(expected), played.begin()));
 }
 
+// Every track decodes to at least the sound given, at every level, from one sample to a minute:
+// a sound that fits in the first chunk still gets its last, partial block.
+TEST_F(MoxAudio, EveryTrackDecodesToAtLeastItsInput) {
+  struct Layout {
+    uint32_t rate;
+    uint32_t channels;
+  };
+  struct Length {
+    uint32_t samples;
+    uint32_t frames;  // of 100 ms; the sound runs a second ahead of them
+  };
+  // Shorter than a block, just past one, a short effect, several chunks, a minute.
+  const Length lengths[] = {{1, 10}, {882, 10}, {2049, 10}, {9261, 10}, {40000, 20}, {22050 * 60, 600}};
+  for (const Layout layout : {Layout{22050, 1}, Layout{44100, 2}}) {
+    for (const Length length : lengths) {
+      if (length.samples > 40000 && layout.rate != 22050) continue;  // one long case is enough
+      WriteBytes(Path("in.raw"), RawFrames(length.frames));
+      std::vector<int16_t> samples;
+      for (uint32_t i = 0; i < length.samples * layout.channels; ++i) {
+        samples.push_back(static_cast<int16_t>(8000 * std::sin(i / 5.0)));
+      }
+      WriteBytes(Path("s.wav"), sound::testing::WaveBytes(layout.rate, 16, layout.channels, sound::testing::Bytes16(samples)));
+      for (const char* level : {"104", "204", "0", "50"}) {
+        const std::string what = std::to_string(layout.rate) + " Hz, " + std::to_string(length.samples) +
+                                 " samples, level " + level;
+        ASSERT_EQ(Mox("encode " + Path("in.raw").string() + " " + Path("s.qrn").string() + " --audio 0=" +
+                      Path("s.wav").string() + " --audio-level 0=" + level),
+                  0)
+            << what;
+        ASSERT_EQ(Mox("audio " + Path("s.qrn").string() + " 0 " + Path("s.raw").string()), 0) << what;
+        EXPECT_GE(std::filesystem::file_size(Path("s.raw")), samples.size() * 2) << what;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -107,6 +107,19 @@ TEST_F(Mox, FramesWritesIndicesPalettesAndPictures) {
   EXPECT_FALSE(fs::exists(out / "frame_0003.idx"));
 }
 
+// A pipe delivers the same frames, ring frame included, as the file: nothing needs to go back.
+TEST_F(Mox, FramesReadFromAPipe) {
+  const fs::path file = WriteSample(dir_);
+  ASSERT_EQ(RunMox("frames " + file.string() + " " + (dir_ / "fromfile").string()).status, 0);
+  const std::string command = "cat " + file.string() + " | " + MOX_BINARY + " frames /dev/stdin " +
+                              (dir_ / "frompipe").string() + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : {"frame_0000.idx", "frame_0001.pal", "frame_0002.idx"}) {
+    EXPECT_EQ(ReadAll(dir_ / "frompipe" / name), ReadAll(dir_ / "fromfile" / name)) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "frompipe" / "frame_0003.idx"));
+}
+
 // A 4 x 4 palettised PNG, pixel (x, y) = (x + y) % 3; palette (8, 20, 32), red, green, with
 // entry 0 marked transparent.
 void WriteTransparentPng(const fs::path& path) {

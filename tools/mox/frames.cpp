@@ -85,12 +85,14 @@ int FramesCommand(const Arguments& args) {
       }
       ok = platform::WritePng(image, paths[2].string());
     }
-    ok = ok && out[0].Commit() && out[1].Commit();
+    // Unsynced: a sync per frame file would cost far more than decoding.
+    ok = ok && out[0].Commit(platform::Durability::Unsynced) && out[1].Commit(platform::Durability::Unsynced);
     if (!ok) {
       std::fprintf(stderr, "mox frames: cannot write frame %u into '%s'\n", k, outDir.string().c_str());
       return 1;
     }
-    QuarnAdvance(anim.get());
+    // Stepping past the last frame would go back to the start, which a pipe cannot do.
+    if (k + 1 < frames) QuarnAdvance(anim.get());
   }
   if (anim->readError) {
     std::fprintf(stderr, "mox frames: '%s' is cut short; frames after the damage are unchanged\n", name.c_str());
