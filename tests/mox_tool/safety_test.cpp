@@ -126,6 +126,7 @@ pid_t Start(const Launch& launch, const fs::path& errors) {
 // The exit status, 128 + the signal for a process the signal ended, -1 when it did not end within
 // 20 seconds (it is killed then).
 int Finish(pid_t pid) {
+  if (pid <= 0) return -1;  // never signal a process group or every process
   for (int i = 0; i < 2000; ++i) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -244,9 +245,12 @@ TEST_P(MoxInterrupt, LeavesTheEarlierOutputAndNoTemporaryFile) {
     WriteAll(output, Bytes{'o', 'l', 'd'});
     earlier = ReadAll(output);
     ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
-    const pid_t pid = Start(Launch({"audio", Path("pipe"), "0", output}), errors);
-    const int pipe = ::open(Path("pipe").c_str(), O_WRONLY);
+    // Opened for writing (and reading, which never blocks) before mox opens it: mox must find a
+    // writer there, or it sees an empty pipe.
+    const int pipe = ::open(Path("pipe").c_str(), O_RDWR);
     ASSERT_GE(pipe, 0);
+    const pid_t pid = Start(Launch({"audio", Path("pipe"), "0", output}), errors);
+    ASSERT_GT(pid, 0);
     // Everything but the last frames: mox waits for them.
     ASSERT_EQ(::write(pipe, sound.data(), sound.size() - 200), static_cast<ssize_t>(sound.size() - 200));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -264,6 +268,7 @@ TEST_P(MoxInterrupt, LeavesTheEarlierOutputAndNoTemporaryFile) {
     // The signal may come too late when the machine is busy: the run is then repeated.
     for (int attempt = 0; attempt < 5 && status != 128 + c.signal; ++attempt) {
       const pid_t pid = Start(Launch({"encode", Path("in.rawb"), output}), errors);
+      ASSERT_GT(pid, 0);
       while (!Reached(c.moment, dir_.path()) && ::waitpid(pid, nullptr, WNOHANG) == 0) {
       }
       ::kill(pid, c.signal);
