@@ -1,5 +1,7 @@
 #include "media/input_file.h"
 
+#include "base/moxfile_open.h"
+#include "platform/file.h"
 #include "platform/path.h"
 
 namespace media {
@@ -9,18 +11,19 @@ namespace {
 // Pictures read whole are compressed or raw frames: nothing beyond this is a picture anyone made.
 constexpr uint64_t kMaxWholeFile = uint64_t{1} << 31;
 
+platform::NameLookup LookupOf(NameMode mode) {
+  return mode == NameMode::Literal ? platform::NameLookup::Literal : platform::NameLookup::Legacy;
+}
+
 }  // namespace
 
 mox::FilePtr OpenInput(const std::string& name, NameMode mode, int32_t bufferSize) {
-  // The literal form belongs to the path layer; until it offers one, a command-line name is
-  // looked up with the same rules, which find a host path that exists as written unchanged.
-  (void)mode;
-  return mox::FilePtr(MoxFileOpen(bufferSize, name.c_str(), MOXFILE_READ));
+  return mox::FilePtr(base::OpenMoxFile(bufferSize, name.c_str(), MOXFILE_READ, LookupOf(mode)));
 }
 
 bool InputExists(const std::string& name, NameMode mode) {
-  (void)mode;
-  return platform::FileExists(name);
+  if (mode == NameMode::Legacy) return platform::FileExists(name);
+  return platform::IdentityOf(name, platform::NameLookup::Literal).has_value();
 }
 
 bool ReadWhole(MoxFile& file, std::vector<uint8_t>& bytes, std::string& error) {

@@ -43,7 +43,7 @@ size_t TrackReader::DecodeCurrent(const QuarnAnim* anim, std::vector<uint8_t>& o
   const std::span<const uint8_t> chunk = anim->state->audio[static_cast<size_t>(track_)];
   if (chunk.empty()) return 0;
   const bool compressed = (format_ & kTrackCompressed) != 0;
-  const uint64_t claimed = compressed ? LoadU32(chunk.data() + 4) : chunk.size() - 4;
+  const uint64_t claimed = compressed ? base::LoadLe32(chunk.data() + 4) : chunk.size() - 4;
   if (claimed > frameLimit_) {
     damaged_ = true;
     out.insert(out.end(), static_cast<size_t>(frameBytes_), (format_ & kTrack16Bit) ? uint8_t{0} : uint8_t{0x80});

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/moxfile_open.h"
 #include "sound/sound_readers.h"
 
 namespace sound {
@@ -36,8 +37,8 @@ WaveResult ParseWaveBytes(std::span<const uint8_t> file, WaveInfo* info) {
       info);
 }
 
-bool ReadWave(const std::string& name, Wave& wave, std::string& error) {
-  const mox::FilePtr owner(MoxFileOpen(static_cast<int32_t>(kWorkSize), name.c_str(), MOXFILE_READ));
+bool ReadWave(const std::string& name, Wave& wave, std::string& error, platform::NameLookup lookup) {
+  const mox::FilePtr owner(base::OpenMoxFile(static_cast<int32_t>(kWorkSize), name.c_str(), MOXFILE_READ, lookup));
   MoxFile* file = owner.get();
   if (!file) {
     error = "cannot read the file";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/numbered_name.h"
+#include "platform/path.h"
 #include "vocabulary/little_endian.h"
 
 namespace sound {
@@ -48,9 +49,10 @@ struct Wave {
   unsigned bitsPerSample = 0;
   std::vector<uint8_t> data;
 };
-// Reads `name` (found as the path layer finds names) through the one wave parser. False with
-// `error` set when the file is missing, damaged or not 8- or 16-bit PCM in one or two channels.
-bool ReadWave(const std::string& name, Wave& wave, std::string& error);
+// Reads `name` (looked up as `lookup` says) through the one wave parser. False with `error` set
+// when the file is missing, damaged or not 8- or 16-bit PCM in one or two channels.
+bool ReadWave(const std::string& name, Wave& wave, std::string& error,
+              platform::NameLookup lookup = platform::NameLookup::Legacy);
 
 }  // namespace sound
 
@@ -61,6 +63,9 @@ namespace sound {
 namespace detail {
 // Headers with more chunks than this before the sound are not wave files anyone wrote.
 inline constexpr int kMaxChunks = 4096;
+// Data sizes recorders write when they cannot come back to fill in the length.
+inline constexpr uint64_t kStreamedSize = 0xFFFFFFFF;
+inline constexpr uint64_t kStreamedSizeSigned = 0x7FFFFFFF;
 }  // namespace detail
 
 template <typename ReadAt>
@@ -92,10 +97,14 @@ WaveResult ParseWave(uint64_t fileSize, ReadAt readAt, WaveInfo* info) {
       }
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
-      // A data chunk longer than the file lies about its size.
-      if (body + size > fileSize) return WaveResult::Damaged;
       found.dataStart = body;
       found.dataBytes = size;
+      if (size == detail::kStreamedSize || size == detail::kStreamedSizeSigned) {
+        // Written while streaming, before the length was known: the sound runs to the file's end.
+        found.dataBytes = fileSize > body ? fileSize - body : 0;
+      } else if (body + size > fileSize) {
+        return WaveResult::Damaged;  // a data chunk longer than the file lies about its size
+      }
       haveData = true;
     } else if (body + size > fileSize) {
       return WaveResult::Damaged;

@@ -162,4 +162,26 @@ TEST_F(MoxAudio, EveryTrackDecodesToAtLeastItsInput) {
   }
 }
 
+// Wave files written while streaming carry 0xFFFFFFFF or 0x7FFFFFFF as their data size: the sound
+// runs to the end of the file, at every level.
+TEST_F(MoxAudio, StreamedWaveFilesAreReadToTheirEnd) {
+  WriteBytes(Path("in.raw"), RawFrames(10));
+  std::vector<int16_t> samples;
+  for (int i = 0; i < 22050; ++i) samples.push_back(static_cast<int16_t>(8000 * std::sin(i / 5.0)));
+  for (const uint32_t size : {0xFFFFFFFFu, 0x7FFFFFFFu}) {
+    auto wave = sound::testing::WaveBytes(22050, 16, 1, sound::testing::Bytes16(samples));
+    for (int i = 0; i < 4; ++i) wave[40 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+    WriteBytes(Path("streamed.wav"), wave);
+    for (const char* level : {"plain", "0", "104", "204"}) {
+      const std::string what = std::to_string(size) + " at level " + level;
+      ASSERT_EQ(Mox("encode " + Path("in.raw").string() + " " + Path("s.qrn").string() + " --audio 0=" +
+                    Path("streamed.wav").string() + " --audio-level 0=" + level),
+                0)
+          << what;
+      ASSERT_EQ(Mox("audio " + Path("s.qrn").string() + " 0 " + Path("s.raw").string()), 0) << what;
+      EXPECT_GE(std::filesystem::file_size(Path("s.raw")), samples.size() * 2) << what;
+    }
+  }
+}
+
 }  // namespace

@@ -109,7 +109,7 @@ int EncodeCommand(const Arguments& args) {
       auto track = std::make_unique<Track>();
       std::string error;
       const std::string file(assignment.substr(equals + 1));
-      if (!sound::ReadWave(file, track->wave, error)) return Fail(file + ": " + error);
+      if (!sound::ReadWave(file, track->wave, error, kTyped)) return Fail(file + ": " + error);
       track->frameBytes = track->wave.channels * track->wave.bitsPerSample / 8;
       track->file = file;
       if (tracks[static_cast<size_t>(number)]) track->level = tracks[static_cast<size_t>(number)]->level;
