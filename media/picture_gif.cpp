@@ -19,7 +19,8 @@ struct GifMemory {
 int ReadGifBytes(GifFileType* gif, GifByteType* destination, int count) {
   auto* memory = static_cast<GifMemory*>(gif->UserData);
   const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), memory->bytes.size() - memory->next);
-  std::memcpy(destination, memory->bytes.data() + memory->next, n);
+  // An empty file has no bytes at all, not even an address to copy nothing from.
+  if (n != 0) std::memcpy(destination, memory->bytes.data() + memory->next, n);
   memory->next += n;
   return static_cast<int>(n);
 }

@@ -7,7 +7,6 @@
 #include "platform/events.h"
 #include "platform/message_box.h"
 #include "platform/path.h"
-#include "player/script_text.h"
 
 namespace quarnscr {
 
@@ -27,7 +26,7 @@ std::string JoinWords(int first, int argc, char** argv) {
     std::string_view word = argv[i];
     if (!line.empty()) line += ' ';
     bool blanks = word.empty();
-    for (char c : word) blanks = blanks || player::IsScriptBlank(c);
+    for (char c : word) blanks = blanks || IsCommandLineBlank(c);
     if (blanks && word.find('"') == std::string_view::npos) {
       line += '"';
       line.append(word);
@@ -79,6 +78,32 @@ int ParseOptions(int argc, char** argv, Options& options) {
   }
   options.commandLine = JoinWords(i, argc, argv);
   return -1;
+}
+
+std::string_view TrimCommandLine(std::string_view text) {
+  while (!text.empty() && IsCommandLineBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsCommandLineBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string TakeFirstWord(std::string& line) {
+  std::string_view text = TrimCommandLine(line);
+  std::string word;
+  const size_t closing = text.empty() || text.front() != '"' ? std::string_view::npos : text.find('"', 1);
+  if (!text.empty() && text.front() == '"' && closing == std::string_view::npos) {
+    word = text;
+    text = {};
+  } else if (closing != std::string_view::npos) {
+    word = TrimCommandLine(text.substr(1, closing - 1));
+    text.remove_prefix(closing + 1);
+  } else {
+    size_t end = 0;
+    while (end < text.size() && !IsCommandLineBlank(text[end])) ++end;
+    word = text.substr(0, end);
+    text.remove_prefix(end);
+  }
+  line = TrimCommandLine(text);
+  return word;
 }
 
 }  // namespace quarnscr

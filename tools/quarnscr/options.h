@@ -11,6 +11,7 @@
 //   --drive X=DIR       drive letter X names directory DIR (may be repeated)
 
 #include <string>
+#include <string_view>
 
 #include "platform/backend.h"
 
@@ -24,5 +25,16 @@ struct Options {
 // Returns -1 when the options are fine, else the exit status (2, after a message and the usage
 // line on standard error).
 int ParseOptions(int argc, char** argv, Options& options);
+
+// The program's own command line arrives in UTF-8, where bytes from 128 are parts of letters:
+// there only ASCII control characters and the space separate words. Inside scripts the byte
+// rule of player::IsScriptBlank stays.
+constexpr bool IsCommandLineBlank(char c) { return (c > 0 && c <= 32) || c == 127; }
+
+std::string_view TrimCommandLine(std::string_view text);
+
+// Takes the first word (in quotes when it holds blanks; an unclosed quote takes the rest, quote
+// and all) off the command line, which keeps the rest, trimmed.
+std::string TakeFirstWord(std::string& line);
 
 }  // namespace quarnscr

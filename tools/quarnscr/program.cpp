@@ -12,7 +12,6 @@
 #include "platform/message_box.h"
 #include "player/compute.h"
 #include "player/machine.h"
-#include "player/script_text.h"
 #include "quarn/sound_output.h"
 #include "tools/quarnscr/options.h"
 #include "tools/quarnscr/program_display.h"
@@ -30,9 +29,9 @@ constexpr std::string_view kRightsNotice = "(c) the Quarn developers";
 bool HasSwitch(std::string_view line) {
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && player::IsScriptBlank(line[i])) ++i;
+    while (i < line.size() && IsCommandLineBlank(line[i])) ++i;
     size_t start = i;
-    while (i < line.size() && !player::IsScriptBlank(line[i])) ++i;
+    while (i < line.size() && !IsCommandLineBlank(line[i])) ++i;
     std::string_view word = line.substr(start, i - start);
     if (!word.empty() && word[0] == '/' && word.find_first_of("/\\", 1) == std::string_view::npos) {
       return true;
@@ -78,7 +77,7 @@ int Main(int argc, char** argv) {
   GetSwitchNum(line.data(), '#', 0);
   GetSwitch(line.data(), '#');
   const bool usage = HasSwitch(line.data());
-  Trim(line.data());
+  std::string rest(TrimCommandLine(line.data()));
 
   // Between commands the sound output gets its service call. Draining the window's messages
   // joins it once a display window exists; until then there is nothing to drain, and injected
@@ -89,11 +88,8 @@ int Main(int argc, char** argv) {
   if (usage) {
     ShowUsageBox(*backend);
   } else {
-    char name[MOX_PATH_SIZE];
-    GetAndRemoveFirstQuoted(name, line.data());
-    Trim(line.data());
-    machine.SetScriptArguments(line.data());
-    std::string script = name;
+    std::string script = TakeFirstWord(rest);
+    machine.SetScriptArguments(rest);
     const bool named = !script.empty();
     if (!named) script = "autoexec.ss";
     // The recovery point: a script error anywhere, however deeply nested, lands here after

@@ -1,0 +1,2 @@
+DEBUGFILE "trace.txt"
+DEBUGTEXT "ran"
