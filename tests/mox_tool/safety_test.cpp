@@ -360,6 +360,7 @@ TEST_F(MoxSafety, AnOutputThatIsAnInputIsRefused) {
     EXPECT_EQ(ReadAll(Path("in.rawb")), raw);
     EXPECT_EQ(ReadAll(Path("a.wav")), wave);
     EXPECT_FALSE(HasTemporary(Listing()));
+    EXPECT_EQ(Listing(Path("d")), std::set<std::string>{"frame_0001.pal"});  // not even frame 0
   }
 }
 

@@ -63,14 +63,21 @@ int FramesCommand(const Arguments& args) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
   if (!pixels.empty()) QuarnSetTarget(anim.get(), 0, 0, width, height, pixels.data(), 0);
   const uint32_t frames = anim->frameCount + (anim->fileFlags & 1u);
-  int status = 0;
+  const auto pathsOf = [&](uint32_t k) {
+    return std::array<std::filesystem::path, 3>{outDir / FrameName(k, "idx"), outDir / FrameName(k, "pal"),
+                                                outDir / FrameName(k, "png")};
+  };
+  // Every name is checked before the first is written.
   for (uint32_t k = 0; k < frames; ++k) {
-    if (Interrupted()) return 1;
-    const std::array<std::filesystem::path, 3> paths = {outDir / FrameName(k, "idx"), outDir / FrameName(k, "pal"),
-                                                        outDir / FrameName(k, "png")};
+    const auto paths = pathsOf(k);
     for (size_t i = 0; i < (png ? 3u : 2u); ++i) {
       if (RefuseOutputOverInput("frames", anim.Identity(), name, paths[i].string())) return 1;
     }
+  }
+  int status = 0;
+  for (uint32_t k = 0; k < frames; ++k) {
+    if (Interrupted()) return 1;
+    const auto paths = pathsOf(k);
     QuarnDecodeFrame(anim.get());
     std::array<platform::OutputFile, 2> out;
     bool ok = WriteBytes(out[0], paths[0], pixels.data(), pixels.size()) &&
