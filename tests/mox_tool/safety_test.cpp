@@ -146,10 +146,10 @@ struct Outcome {
 
 class MoxSafety : public ::testing::Test {
  protected:
-  fs::path Path(const std::string& name) const { return fs::path(dir_.path()) / name; }
+  fs::path Path(const std::string& name) const { return fs::path(dir_.Path()) / name; }
 
   Outcome Run(const Launch& launch) {
-    const fs::path errors = fs::path(errorDir_.path()) / "stderr.txt";
+    const fs::path errors = fs::path(errorDir_.Path()) / "stderr.txt";
     const int status = Finish(Start(launch, errors));
     const Bytes text = ReadAll(errors);
     return {status, std::string(text.begin(), text.end())};
@@ -162,7 +162,7 @@ class MoxSafety : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
   }
-  std::set<std::string> Listing() const { return Listing(dir_.path()); }
+  std::set<std::string> Listing() const { return Listing(dir_.Path()); }
 
   // A Quarn file of 30 frames of 16 x 16 at 10 frames a second with three seconds of 22050 Hz
   // 8-bit mono sound in track 0 (1.1 s in frame 0, 0.1 s in each of frames 1 to 19), stored as
@@ -235,7 +235,7 @@ bool Reached(Moment moment, const fs::path& folder) {
 // temporary file is left.
 TEST_P(MoxInterrupt, LeavesTheEarlierOutputAndNoTemporaryFile) {
   const InterruptCase c = GetParam();
-  const fs::path errors = fs::path(errorDir_.path()) / "stderr.txt";
+  const fs::path errors = fs::path(errorDir_.Path()) / "stderr.txt";
   int status = -1;
   fs::path output;
   Bytes earlier;
@@ -269,7 +269,7 @@ TEST_P(MoxInterrupt, LeavesTheEarlierOutputAndNoTemporaryFile) {
     for (int attempt = 0; attempt < 5 && status != 128 + c.signal; ++attempt) {
       const pid_t pid = Start(Launch({"encode", Path("in.rawb"), output}), errors);
       ASSERT_GT(pid, 0);
-      while (!Reached(c.moment, dir_.path()) && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+      while (!Reached(c.moment, dir_.Path()) && ::waitpid(pid, nullptr, WNOHANG) == 0) {
       }
       ::kill(pid, c.signal);
       status = Finish(pid);
@@ -375,7 +375,7 @@ TEST_F(MoxSafety, NamesOnTheCommandLineAreTakenLiterally) {
   fs::create_directories(Path("c"));
   for (const std::string name : {"Out.qrn", "a\\b.qrn", "C:x.qrn"}) {
     Launch launch({"encode", "in.rawb", name});
-    launch.directory = dir_.path();
+    launch.directory = dir_.Path();
     launch.drives = "C=" + Path("c").string();
     EXPECT_EQ(Run(launch).status, 0) << name;
     EXPECT_TRUE(fs::is_regular_file(Path(name))) << name;

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <string>
 
 #include "platform/file.h"
 #include "platform/path.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -21,15 +21,7 @@ using platform::NameLookup;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("output-file-test-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string PathOf(const std::string& name) const { return folder_.PathOf(name); }
   std::set<std::string> Listing() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
@@ -49,7 +41,8 @@ class OutputFileTest : public ::testing::Test {
   static void Put(const platform::OutputFile& out, const std::string& text) {
     ASSERT_EQ(platform::WriteFile(out.Handle(), text.data(), text.size()), text.size());
   }
-  fs::path dir_;
+  quarn_test::TempFolder folder_;
+  const fs::path& dir_ = folder_.Path();
 };
 
 // Until Commit the earlier file stays and the new data lies in a hidden file beside it; an
