@@ -39,9 +39,23 @@ struct Sse2Ops16 {
     for (; i < pixels; ++i) std::memcpy(p + 2 * i, &c, 2);
   }
 };
+
+// Everything inlined into one loop: with these routines that keeps 16-bit skip and solid runs
+// as fast as before the table (the compiler's own choice costs about 9 % there).
+template <bool Doubled, bool V4>
+[[gnu::flatten]] VideoResult DecodeFrameSse2(BitReader& bits, TreeSet& trees, VideoTarget& target) {
+  return DecodeBlocks<Out16, Sse2Ops16<Doubled>, Doubled, V4>(bits, trees, target, Out16{target.colours});
+}
+
 }  // namespace
 
-void FillVideoSse2(VideoRoutines& routines) { SetFrameDecoders<Out16, Sse2Ops16>(routines); }
+void FillVideoSse2(VideoRoutines& routines) {
+  auto& entries = routines.decode[1];
+  entries[0][0] = DecodeFrameSse2<false, false>;
+  entries[0][1] = DecodeFrameSse2<false, true>;
+  entries[1][0] = DecodeFrameSse2<true, false>;
+  entries[1][1] = DecodeFrameSse2<true, true>;
+}
 
 }  // namespace quarn::video_detail
 #endif
