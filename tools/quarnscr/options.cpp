@@ -26,7 +26,7 @@ std::string JoinWords(int first, int argc, char** argv) {
     std::string_view word = argv[i];
     if (!line.empty()) line += ' ';
     bool blanks = word.empty();
-    for (char c : word) blanks = blanks || IsCommandLineBlank(c);
+    for (char c : word) blanks = blanks || platform::IsCommandLineBlank(c);
     if (blanks && word.find('"') == std::string_view::npos) {
       line += '"';
       line.append(word);
@@ -81,8 +81,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
 }
 
 std::string_view TrimCommandLine(std::string_view text) {
-  while (!text.empty() && IsCommandLineBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsCommandLineBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && platform::IsCommandLineBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && platform::IsCommandLineBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -98,7 +98,7 @@ std::string TakeFirstWord(std::string& line) {
     text.remove_prefix(closing + 1);
   } else {
     size_t end = 0;
-    while (end < text.size() && !IsCommandLineBlank(text[end])) ++end;
+    while (end < text.size() && !platform::IsCommandLineBlank(text[end])) ++end;
     word = text.substr(0, end);
     text.remove_prefix(end);
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "platform/blanks.h"
 
 namespace quarnscr {
 
@@ -25,11 +26,6 @@ struct Options {
 // Returns -1 when the options are fine, else the exit status (2, after a message and the usage
 // line on standard error).
 int ParseOptions(int argc, char** argv, Options& options);
-
-// The program's own command line arrives in UTF-8, where bytes from 128 are parts of letters:
-// there only ASCII control characters and the space separate words. Inside scripts the byte
-// rule of player::IsScriptBlank stays.
-constexpr bool IsCommandLineBlank(char c) { return (c > 0 && c <= 32) || c == 127; }
 
 std::string_view TrimCommandLine(std::string_view text);
 

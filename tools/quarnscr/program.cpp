@@ -29,9 +29,9 @@ constexpr std::string_view kRightsNotice = "(c) the Quarn developers";
 bool HasSwitch(std::string_view line) {
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && IsCommandLineBlank(line[i])) ++i;
+    while (i < line.size() && platform::IsCommandLineBlank(line[i])) ++i;
     size_t start = i;
-    while (i < line.size() && !IsCommandLineBlank(line[i])) ++i;
+    while (i < line.size() && !platform::IsCommandLineBlank(line[i])) ++i;
     std::string_view word = line.substr(start, i - start);
     if (!word.empty() && word[0] == '/' && word.find_first_of("/\\", 1) == std::string_view::npos) {
       return true;
