@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -298,8 +300,9 @@ INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, MoxInterrupt,
 
 // ---- A disk that fills up ------------------------------------------------------------------
 
-// Each command fails on a disk that fills up while it writes: the earlier output (for frames,
-// the earlier files of the frame being written) is intact, nothing partial is left.
+// Each command fails on a disk that fills up while it writes (a file-size limit stands in for the
+// disk): the earlier output (for frames, the earlier files of the frame being written) is intact,
+// nothing partial is left.
 TEST_F(MoxSafety, AFullDiskLeavesNoPartialOutput) {
   const fs::path sound = SoundFile("sound.qrn", "plain");
   WriteAll(Path("in.rawb"), RawFrames(60, 64, 64, true));
@@ -325,6 +328,136 @@ TEST_F(MoxSafety, AFullDiskLeavesNoPartialOutput) {
     EXPECT_EQ(ReadAll(c.earlier), (Bytes{'o', 'l', 'd'})) << c.args[0];
     EXPECT_EQ(Listing(), before) << c.args[0];
     EXPECT_EQ(Listing(Path("frames")), std::set<std::string>{"frame_0000.idx"}) << c.args[0];
+  }
+}
+
+// The small file system of the full-disk tests: scripts/test mounts one (a 1 MiB tmpfs) and names
+// it in this variable.
+constexpr const char* kFullDiskVariable = "QUARN_FULL_DISK_DIR";
+// Larger file systems are refused: the tests fill them.
+constexpr uintmax_t kLargestFullDisk = 16u << 20;
+
+// A folder of one case on the small file system, removed with its contents afterwards so the
+// next case finds the space free again.
+class FullDiskFolder {
+ public:
+  FullDiskFolder(const fs::path& mount, const std::string& name)
+      : path_(mount / (name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directory(path_);
+  }
+  ~FullDiskFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  FullDiskFolder(const FullDiskFolder&) = delete;
+  FullDiskFolder& operator=(const FullDiskFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The frame `mox frames` names in its failure message, -1 without one.
+int FailingFrame(const std::string& errors) {
+  const std::string marker = "cannot write frame ";
+  const size_t at = errors.find(marker);
+  return at == std::string::npos ? -1 : std::atoi(errors.c_str() + at + marker.size());
+}
+
+std::string FrameFile(int k, const char* extension) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%04d.%s", k, extension);
+  return name;
+}
+
+// Each command writes into a real file system until it is full, partway through its output: it
+// reports the failure, leaves no partial output and no temporary file, and an earlier output in
+// that folder stays; mox frames keeps the frames before the failing one whole and writes none of
+// the failing frame's files.
+TEST_F(MoxSafety, AFullFileSystemLeavesNoPartialOutput) {
+  const char* mount = std::getenv(kFullDiskVariable);
+  if (mount == nullptr || *mount == '\0') {
+    GTEST_SKIP() << kFullDiskVariable << " names no folder: the full-disk tests need a small file system "
+                 << "mounted there (scripts/test mounts a 1 MiB tmpfs where mounting is allowed)";
+  }
+  ASSERT_TRUE(fs::is_directory(mount)) << kFullDiskVariable << "=" << mount << " is no folder";
+  struct statvfs disk {};
+  ASSERT_EQ(::statvfs(mount, &disk), 0) << mount;
+  const uintmax_t capacity = uintmax_t{disk.f_blocks} * disk.f_frsize;
+  ASSERT_LE(capacity, kLargestFullDisk) << kFullDiskVariable << "=" << mount << " is too large to fill";
+  const uintmax_t block = std::max<uintmax_t>(disk.f_frsize, 512);
+
+  // Inputs in the test's own folder, each making half as much again as the small disk holds.
+  const uintmax_t target = capacity + capacity / 2;
+  const auto encodeFrames = static_cast<uint32_t>(target / (64 * 64) + 1);
+  WriteAll(Path("noise.rawb"), RawFrames(encodeFrames, 64, 64, true));
+  // Every frame file takes at least a block; sound of 16-bit stereo at 22050 Hz, 8,820 bytes a frame.
+  const auto frames = static_cast<uint32_t>(std::max(target / (2 * block), target / 8820) + 1);
+  WriteAll(Path("frames.rawb"), RawFrames(frames, 16, 16, true));
+  Bytes voice;
+  std::mt19937 random(7);
+  for (uint32_t i = 0; i < frames * 2205u * 2u; ++i) {
+    const auto v = static_cast<int16_t>(8000 * std::sin(i / 20.0) + static_cast<int>(random() % 256) - 128);
+    voice.push_back(static_cast<uint8_t>(v & 0xFF));
+    voice.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  WriteAll(Path("voice.wav"), sound::testing::WaveBytes(22050, 16, 2, voice));
+  voice = {};
+  const fs::path anim = Path("big.qrn");
+  ASSERT_EQ(Run({"encode", Path("frames.rawb"), anim, "--audio", "0=" + Path("voice.wav").string(),
+                 "--audio-level", "0=plain"})
+                .status,
+            0);
+  fs::remove(Path("voice.wav"));
+  fs::remove(Path("frames.rawb"));
+  // The frames as written where there is room.
+  ASSERT_EQ(Run({"frames", anim, Path("reference")}).status, 0);
+
+  const Bytes old = {'o', 'l', 'd'};
+  const int last = static_cast<int>(frames) - 1;
+  struct Case {
+    std::vector<std::string> args;  // the output, inside the case's folder, follows
+    std::string output;             // empty: the folder itself
+    std::vector<std::string> earlier;
+  };
+  const Case cases[] = {
+      {{"encode", Path("noise.rawb")}, "out.qrn", {"out.qrn"}},
+      {{"audio", anim, "0"}, "out.raw", {"out.raw"}},
+      // The last frame's files are an earlier output the run never reaches.
+      {{"frames", anim}, "", {FrameFile(last, "idx"), FrameFile(last, "pal")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mox " + c.args[0]);
+    const FullDiskFolder folder(mount, "full-" + c.args[0]);
+    for (const std::string& name : c.earlier) WriteAll(folder.Path() / name, old);
+    Launch launch(c.args);
+    launch.args.push_back(c.output.empty() ? folder.Path().string() : (folder.Path() / c.output).string());
+    const Outcome r = Run(launch);
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_NE(r.errors.find("mox " + c.args[0] + ": "), std::string::npos) << r.errors;
+    for (const std::string& name : c.earlier) EXPECT_EQ(ReadAll(folder.Path() / name), old) << name;
+    std::set<std::string> expected(c.earlier.begin(), c.earlier.end());
+    if (c.args[0] == "frames") {
+      const int failing = FailingFrame(r.errors);
+      EXPECT_GT(failing, 0) << r.errors;  // partway: earlier frames were written
+      EXPECT_LT(failing, last);
+      for (int k = 0; k < failing; ++k) {
+        for (const char* extension : {"idx", "pal"}) {
+          const std::string name = FrameFile(k, extension);
+          expected.insert(name);
+          EXPECT_EQ(ReadAll(folder.Path() / name), ReadAll(Path("reference") / name)) << name;
+        }
+      }
+    }
+    // Nothing of the failing frame, no partial output, no temporary file (told apart by name: a
+    // listing of the frames is too long to read).
+    const std::set<std::string> found = Listing(folder.Path());
+    std::vector<std::string> extra, missing;
+    std::set_difference(found.begin(), found.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), found.begin(), found.end(), std::back_inserter(missing));
+    EXPECT_EQ(extra, std::vector<std::string>{}) << "left behind";
+    EXPECT_EQ(missing, std::vector<std::string>{}) << "missing";
   }
 }
 
