@@ -8,6 +8,9 @@ namespace media {
 bool IsNumberedSequence(const std::string& name);
 std::unique_ptr<FrameReader> OpenNumberedSequence(const std::string& name, mox::FilePtr file, std::string& error);
 
+// FLI and FLC animations (the content test is in flic_reader.h).
+std::unique_ptr<FrameReader> OpenFlic(const std::string& name, mox::FilePtr file, std::string& error);
+
 bool IsRawFrames(std::span<const uint8_t> head);
 std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, mox::FilePtr file, std::string& error);
 

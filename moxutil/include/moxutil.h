@@ -238,6 +238,38 @@ MOXAPI void CSFileCommandline(char* commandLine, int32_t* level, int32_t* flagP,
                               uint32_t* bits, uint32_t* channels, int32_t* start, int32_t* end,
                               int32_t* track, uint32_t* rawFormat, uint32_t* rawOffset);
 
+/* ---- FLIC animations ------------------------------------------------------------------ */
+/* The reader decodes frames into a caller's buffer of pitch x roundedHeight bytes that keeps
+ * the previous frame (the deltas build on it). */
+typedef struct MoxFlic {
+  int32_t frames;          /* frames to play; the closing ring frame is not counted */
+  int32_t pitch;           /* width rounded up to a multiple of 4 */
+  int32_t roundedHeight;   /* height rounded up to a multiple of 4 */
+  int32_t duration;        /* minus hundredths of a millisecond per frame (never 0) */
+  int32_t width;
+  int32_t height;
+  MoxFile* file;
+  int32_t framesRead;      /* frames decoded since the first */
+  uint32_t lastDataSize;   /* chunk bytes of the last frame */
+  uint32_t firstFrameOffset;
+  uint8_t palette[768];    /* red, green, blue with 8-bit components */
+} MoxFlic;
+
+/* 0: no file; 1: frame decoded; 2: frame decoded and the palette changed. */
+MOXAPI MoxFlic* MoxFlicOpen(const char* fileName);
+MOXAPI int MoxFlicGetNext(MoxFlic* flic, uint8_t* frame);
+MOXAPI int MoxFlicGoto(MoxFlic* flic, int32_t frameNumber, uint8_t* frame);
+MOXAPI uint8_t* MoxFlicGetPalette(MoxFlic* flic);
+MOXAPI char* MoxFlicGetName(MoxFlic* flic, char* destination);
+MOXAPI void MoxFlicClose(MoxFlic* flic);
+
+/* The writer takes width x height frames (no padding) and a 768-byte palette or null. The rate
+ * is a frame duration: positive milliseconds or minus hundredths of a millisecond. */
+typedef struct MoxOFlic MoxOFlic;
+MOXAPI MoxOFlic* MoxOFlicCreate(const char* fileName, int32_t width, int32_t height, int32_t rate);
+MOXAPI int MoxOFlicPutNext(MoxOFlic* flic, const uint8_t* frame, const uint8_t* palette);
+MOXAPI uint64_t MoxOFlicClose(MoxOFlic* flic);
+
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);
 
