@@ -161,6 +161,20 @@ TEST_F(Mox, EncodeSequenceEndsAtTheLargestNumber) {
   EXPECT_NE(r.out.find(": 1 frames of 4 x 4"), std::string::npos) << r.out;
 }
 
+// FLICs are a frame input of `mox encode`: the outside sample's pixels come through unchanged
+// (the checksum is Pillow's decode of the same file).
+TEST_F(Mox, EncodeReadsFlics) {
+  const fs::path file = dir_ / "hopper.qrn";
+  const MoxRun r = RunMox("encode " + std::string(QUARN_TEST_DATA_DIR) + "/flic/hopper.fli " + file.string());
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(": 1 frames of 128 x 128"), std::string::npos) << r.out;
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(RunMox("frames " + file.string() + " " + out.string()).status, 0);
+  uint32_t hash = 2166136261u;
+  for (const uint8_t v : ReadAll(out / "frame_0000.idx")) hash = (hash ^ v) * 16777619u;
+  EXPECT_EQ(hash, 0x675f2beau);
+}
+
 TEST_F(Mox, UnopenableFilesFail) {
   EXPECT_NE(RunMox("info " + (dir_ / "missing.qrn").string()).status, 0);
   std::ofstream(dir_ / "junk.qrn") << "not an animation at all, just text that is long enough";
