@@ -1,4 +1,4 @@
-// mox encode INPUT OUT.qrn [options]: writes a Quarn file from a raw frame file or a numbered
+// mox encode INPUT OUT.qrn [options]: writes a Quarn file from a FLIC, a raw frame file or a numbered
 // sequence of palettised pictures, with plain PCM audio tracks from wave files.
 #include <cmath>
 #include <cstdio>
@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mox encode INPUT OUT.qrn [options]\n"
-    "  INPUT            a raw frame file (RAWB), a PNG, GIF or BMP picture, or numbered\n"
-    "                   pictures:\n"
+    "  INPUT            an 8-bit FLIC animation (.fli, .flc), a raw frame file (RAWB),\n"
+    "                   a PNG, GIF or BMP picture, or numbered pictures:\n"
     "                   pic???.png, pic???.png*FIRST or pic???.png*FIRST-LAST\n"
     "  --rate FPS       frames per second (default: the input's own, else 10)\n"
     "  --version 2|4    file version (default 4: full blocks may be doubled or halved)\n"

@@ -16,7 +16,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", "info FILE                  header fields and statistics of a Quarn file", mox::InfoCommand},
     {"frames", "frames FILE OUTDIR [--png]  every decoded frame as indices and palette", mox::FramesCommand},
-    {"encode", "encode INPUT OUT.qrn [...]   a Quarn file from raw frames or pictures (--help)", mox::EncodeCommand},
+    {"encode", "encode INPUT OUT.qrn [...]   a Quarn file from FLICs, raw frames or pictures (--help)", mox::EncodeCommand},
     {"audio", "audio FILE TRACK OUT.raw    the decoded PCM of track 0-6 over all frames", mox::AudioCommand},
 };
 
