@@ -179,7 +179,7 @@ Bytes Noise(size_t n, uint32_t seed) {
 TEST_F(FlicFiles, WriterChoosesEachEncodingAndTheReaderGetsTheFramesBack) {
   using flic::Chunk;
   constexpr uint16_t P = static_cast<uint16_t>(Chunk::Palette256);
-  for (const auto& [width, height, delta] : {std::tuple{320, 200, Chunk::LineDelta}, std::tuple{64, 48, Chunk::WordDelta}}) {
+  for (const auto& [width, height, delta] : {std::tuple{320, 200, Chunk::LineDelta}, std::tuple{640, 48, Chunk::WordDelta}}) {
     SCOPED_TRACE(width);
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     Bytes palette = Noise(768, 1);
@@ -194,6 +194,10 @@ TEST_F(FlicFiles, WriterChoosesEachEncodingAndTheReaderGetsTheFramesBack) {
     for (size_t i = 0; i < n; i += 97) small[i] = static_cast<uint8_t>(i);
     std::fill_n(small.begin() + static_cast<ptrdiff_t>(n / 2), 40, 9);  // runs and literals
     frames.push_back(small);                      // delta
+    Bytes sparse = small;                         // skips longer than one packet holds, rows left out
+    sparse[5 * static_cast<size_t>(width) + static_cast<size_t>(width) - 2] ^= 0xFF;
+    sparse[7 * static_cast<size_t>(width) + static_cast<size_t>(width) - 1] ^= 0xFF;
+    frames.push_back(sparse);
     frames.push_back(Noise(n, 2));                // nothing compresses: copy
     // Runs of three: too short for the deltas' repeats, long enough for the byte run's.
     Bytes triples(n);
@@ -201,10 +205,10 @@ TEST_F(FlicFiles, WriterChoosesEachEncodingAndTheReaderGetsTheFramesBack) {
       triples[i] = static_cast<uint8_t>((i % static_cast<size_t>(width)) / 3 % 7 * 13 + i / static_cast<size_t>(width) % 5);
     }
     frames.push_back(triples);
-    const std::vector<const Bytes*> palettes = {&palette, nullptr, &palette2, &palette2, &palette, &palette};
+    const std::vector<const Bytes*> palettes = {&palette, nullptr, &palette2, &palette2, nullptr, &palette, &palette};
     const std::vector<FrameKinds> expected = {
         {{P, 15}, 2}, {{0, 0}, 0}, {{P, 0}, 1}, {{static_cast<uint16_t>(delta), 0}, 1},
-        {{P, 16}, 2}, {{15, 0}, 1}, {{static_cast<uint16_t>(delta), 0}, 1}};  // last: the ring frame
+        {{static_cast<uint16_t>(delta), 0}, 1}, {{P, 16}, 2}, {{15, 0}, 1}, {{static_cast<uint16_t>(delta), 0}, 1}};  // last: the ring frame
 
     const std::string name = PathOf("anim" + std::to_string(width));
     MoxOFlic* writer = MoxOFlicCreate(name.c_str(), width, height, -6667);
