@@ -7,25 +7,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "sound/sound_test_helpers.h"
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_files::ReadFileBytes;
+using testing_files::WriteFileBytes;
 
 int Mox(const std::string& args) {
   const std::string command = std::string(MOX_BINARY) + " " + args + " > /dev/null 2>&1";
@@ -56,7 +48,7 @@ class MoxAudio : public ::testing::Test {
 };
 
 TEST_F(MoxAudio, CompressedTracksReadBackLosslessOrCloseToTheInput) {
-  WriteBytes(Path("in.raw"), RawFrames(20));
+  WriteFileBytes(Path("in.raw"), RawFrames(20));
   std::vector<int16_t> music;
   for (int i = 0; i < 22050 * 2; ++i) {
     const double t = i / 22050.0;
@@ -66,10 +58,10 @@ TEST_F(MoxAudio, CompressedTracksReadBackLosslessOrCloseToTheInput) {
     }
   }
   const auto musicBytes = sound::testing::Bytes16(music);
-  WriteBytes(Path("a.wav"), sound::testing::WaveBytes(22050, 16, 2, musicBytes));
+  WriteFileBytes(Path("a.wav"), sound::testing::WaveBytes(22050, 16, 2, musicBytes));
   std::vector<uint8_t> voice;
   for (int i = 0; i < 22050; ++i) voice.push_back(static_cast<uint8_t>(128 + 100 * std::sin(i / 10.0)));
-  WriteBytes(Path("b.wav"), sound::testing::WaveBytes(11025, 8, 1, voice));
+  WriteFileBytes(Path("b.wav"), sound::testing::WaveBytes(11025, 8, 1, voice));
 
   ASSERT_EQ(Mox("encode " + Path("in.raw").string() + " " + Path("out.qrn").string() + " --audio 0=" +
                 Path("a.wav").string() + " --audio-level 1=0 --audio 1=" + Path("b.wav").string() +
@@ -80,16 +72,16 @@ TEST_F(MoxAudio, CompressedTracksReadBackLosslessOrCloseToTheInput) {
     ASSERT_EQ(Mox("audio " + qrn + " " + std::to_string(track) + " " + Path("t" + std::to_string(track) + ".raw").string()), 0);
   }
   // Lossless Huffman deltas and plain PCM give the input back exactly.
-  EXPECT_EQ(ReadFile(Path("t1.raw")), voice);
+  EXPECT_EQ(ReadFileBytes(Path("t1.raw")), voice);
   // Plain chunks are padded to whole words with silence.
-  auto plain = ReadFile(Path("t2.raw"));
+  auto plain = ReadFileBytes(Path("t2.raw"));
   ASSERT_GE(plain.size(), voice.size());
   EXPECT_EQ(std::vector<uint8_t>(plain.begin() + static_cast<ptrdiff_t>(voice.size()), plain.end()),
             std::vector<uint8_t>(plain.size() - voice.size(), 0x80));
   plain.resize(voice.size());
   EXPECT_EQ(plain, voice);
   // The transform codec at the default level: whole blocks, close to the input.
-  const auto decoded = ReadFile(Path("t0.raw"));
+  const auto decoded = ReadFileBytes(Path("t0.raw"));
   ASSERT_GE(decoded.size(), musicBytes.size());
   double signal = 0;
   double error = 0;
@@ -111,16 +103,16 @@ TEST_F(MoxAudio, CompressedTracksReadBackLosslessOrCloseToTheInput) {
 // The sound runs a second ahead of the pictures, as the player wants it queued: five frames of
 // 100 ms carry 1.5 s of a longer sound, the first frame alone 1.1 s.
 TEST_F(MoxAudio, SoundLeadsThePicturesByASecond) {
-  WriteBytes(Path("in.raw"), RawFrames(5));
+  WriteFileBytes(Path("in.raw"), RawFrames(5));
   std::vector<uint8_t> tone;
   for (int i = 0; i < 11025 * 3; ++i) tone.push_back(static_cast<uint8_t>(128 + 90 * std::sin(i / 7.0)));
-  WriteBytes(Path("t.wav"), sound::testing::WaveBytes(11025, 8, 1, tone));
+  WriteFileBytes(Path("t.wav"), sound::testing::WaveBytes(11025, 8, 1, tone));
   const std::string qrn = Path("lead.qrn").string();
   ASSERT_EQ(Mox("encode " + Path("in.raw").string() + " " + qrn + " --audio 0=" + Path("t.wav").string() +
                 " --audio-level 0=plain"),
             0);
   ASSERT_EQ(Mox("audio " + qrn + " 0 " + Path("lead.raw").string()), 0);
-  const auto played = ReadFile(Path("lead.raw"));
+  const auto played = ReadFileBytes(Path("lead.raw"));
   const size_t expected = 5 * 11025 / 10 + 11025;
   ASSERT_EQ(played.size(), (expected + 3) / 4 * 4);
   EXPECT_TRUE(std::equal(tone.begin(), tone.begin() + static_cast<ptrdiff_t>(expected), played.begin()));
@@ -142,12 +134,12 @@ TEST_F(MoxAudio, EveryTrackDecodesToAtLeastItsInput) {
   for (const Layout layout : {Layout{22050, 1}, Layout{44100, 2}}) {
     for (const Length length : lengths) {
       if (length.samples > 40000 && layout.rate != 22050) continue;  // one long case is enough
-      WriteBytes(Path("in.raw"), RawFrames(length.frames));
+      WriteFileBytes(Path("in.raw"), RawFrames(length.frames));
       std::vector<int16_t> samples;
       for (uint32_t i = 0; i < length.samples * layout.channels; ++i) {
         samples.push_back(static_cast<int16_t>(8000 * std::sin(i / 5.0)));
       }
-      WriteBytes(Path("s.wav"), sound::testing::WaveBytes(layout.rate, 16, layout.channels, sound::testing::Bytes16(samples)));
+      WriteFileBytes(Path("s.wav"), sound::testing::WaveBytes(layout.rate, 16, layout.channels, sound::testing::Bytes16(samples)));
       for (const char* level : {"104", "204", "0", "50"}) {
         const std::string what = std::to_string(layout.rate) + " Hz, " + std::to_string(length.samples) +
                                  " samples, level " + level;
@@ -165,13 +157,13 @@ TEST_F(MoxAudio, EveryTrackDecodesToAtLeastItsInput) {
 // Wave files written while streaming carry 0xFFFFFFFF or 0x7FFFFFFF as their data size: the sound
 // runs to the end of the file, at every level.
 TEST_F(MoxAudio, StreamedWaveFilesAreReadToTheirEnd) {
-  WriteBytes(Path("in.raw"), RawFrames(10));
+  WriteFileBytes(Path("in.raw"), RawFrames(10));
   std::vector<int16_t> samples;
   for (int i = 0; i < 22050; ++i) samples.push_back(static_cast<int16_t>(8000 * std::sin(i / 5.0)));
   for (const uint32_t size : {0xFFFFFFFFu, 0x7FFFFFFFu}) {
     auto wave = sound::testing::WaveBytes(22050, 16, 1, sound::testing::Bytes16(samples));
     for (int i = 0; i < 4; ++i) wave[40 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
-    WriteBytes(Path("streamed.wav"), wave);
+    WriteFileBytes(Path("streamed.wav"), wave);
     for (const char* level : {"plain", "0", "104", "204"}) {
       const std::string what = std::to_string(size) + " at level " + level;
       ASSERT_EQ(Mox("encode " + Path("in.raw").string() + " " + Path("s.qrn").string() + " --audio 0=" +

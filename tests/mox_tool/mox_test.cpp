@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "quarn/quarn_helpers.h"
 #include "temp_folder.h"
 
@@ -20,17 +21,7 @@ using quarn::testing::FileSpec;
 using quarn::testing::FrameRecord;
 using quarn::testing::TypeValue;
 
-// Whole file through stdio (the stream-iterator form trips false warnings in GCC 12).
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::vector<uint8_t> bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
-  return bytes;
-}
+using testing_files::ReadFileBytes;
 
 struct MoxRun {
   int status;
@@ -43,7 +34,7 @@ MoxRun RunMox(const std::string& args) {
   const fs::path out = folder.Path() / "stdout.txt";
   const std::string command = std::string(MOX_BINARY) + " " + args + " > " + out.string() + " 2>/dev/null";
   const int status = std::system(command.c_str());
-  const auto bytes = ReadAll(out);
+  const auto bytes = ReadFileBytes(out);
   return {status, std::string(bytes.begin(), bytes.end())};
 }
 
@@ -94,12 +85,12 @@ TEST_F(Mox, FramesWritesIndicesPalettesAndPictures) {
   const fs::path out = dir_ / "out";
   ASSERT_EQ(RunMox("frames " + file.string() + " " + out.string() + " --png").status, 0);
   std::vector<uint8_t> expected(64, 7);
-  EXPECT_EQ(ReadAll(out / "frame_0000.idx"), expected);
+  EXPECT_EQ(ReadFileBytes(out / "frame_0000.idx"), expected);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) expected[static_cast<size_t>(y * 8 + x)] = 9;
-  EXPECT_EQ(ReadAll(out / "frame_0001.idx"), expected);  // the target persists between frames
-  EXPECT_EQ(ReadAll(out / "frame_0002.idx"), std::vector<uint8_t>(64, 7));  // the ring frame
-  const auto pal = ReadAll(out / "frame_0001.pal");
+  EXPECT_EQ(ReadFileBytes(out / "frame_0001.idx"), expected);  // the target persists between frames
+  EXPECT_EQ(ReadFileBytes(out / "frame_0002.idx"), std::vector<uint8_t>(64, 7));  // the ring frame
+  const auto pal = ReadFileBytes(out / "frame_0001.pal");
   ASSERT_EQ(pal.size(), 768u);
   EXPECT_EQ(pal[24], 255);
   EXPECT_EQ(pal[26], 130);
@@ -115,7 +106,7 @@ TEST_F(Mox, FramesReadFromAPipe) {
                               (dir_ / "frompipe").string() + " > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const char* name : {"frame_0000.idx", "frame_0001.pal", "frame_0002.idx"}) {
-    EXPECT_EQ(ReadAll(dir_ / "frompipe" / name), ReadAll(dir_ / "fromfile" / name)) << name;
+    EXPECT_EQ(ReadFileBytes(dir_ / "frompipe" / name), ReadFileBytes(dir_ / "fromfile" / name)) << name;
   }
   EXPECT_FALSE(fs::exists(dir_ / "frompipe" / "frame_0003.idx"));
 }
@@ -146,8 +137,8 @@ TEST_F(Mox, EncodeReadsPalettisedPngsWithATransparentEntry) {
   std::vector<uint8_t> expected;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) expected.push_back(static_cast<uint8_t>((x + y) % 3));
-  EXPECT_EQ(ReadAll(out / "frame_0000.idx"), expected);
-  const auto pal = ReadAll(out / "frame_0000.pal");
+  EXPECT_EQ(ReadFileBytes(out / "frame_0000.idx"), expected);
+  const auto pal = ReadFileBytes(out / "frame_0000.pal");
   ASSERT_EQ(pal.size(), 768u);
   EXPECT_EQ(std::vector<uint8_t>(pal.begin(), pal.begin() + 9), (std::vector<uint8_t>{8, 20, 32, 255, 0, 0, 0, 255, 0}));
 }
@@ -171,7 +162,7 @@ TEST_F(Mox, EncodeReadsFlics) {
   const fs::path out = dir_ / "out";
   ASSERT_EQ(RunMox("frames " + file.string() + " " + out.string()).status, 0);
   uint32_t hash = 2166136261u;
-  for (const uint8_t v : ReadAll(out / "frame_0000.idx")) hash = (hash ^ v) * 16777619u;
+  for (const uint8_t v : ReadFileBytes(out / "frame_0000.idx")) hash = (hash ^ v) * 16777619u;
   EXPECT_EQ(hash, 0x675f2beau);
 }
 

@@ -18,14 +18,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/vocabulary/little_endian.h"
+#include "file_bytes.h"
 #include "quarn/format.h"
 #include "sound/sound_test_helpers.h"
 
@@ -35,30 +35,12 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using sound::testing::Put32;
 
-// Through stdio: the stream-iterator form trips false warnings in GCC 12.
-Bytes ReadAll(const fs::path& path) {
-  Bytes bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
-  return bytes;
-}
+using testing_files::ReadFileBytes;
+using testing_files::WriteFileBytes;
 
-void WriteAll(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+uint32_t Load32(const Bytes& b, size_t at) { return base::LoadLe32(&b.at(at + 3) - 3); }
 
-uint32_t Load32(const Bytes& b, size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-}
-
-void Store32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
+void Store32(Bytes& b, size_t at, uint32_t v) { base::StoreLe32(&b.at(at + 3) - 3, v); }
 
 // The header of a raw frame file of `frames` pictures at 10 frames per second.
 Bytes RawHeader(uint32_t frames, uint32_t width, uint32_t height) {
@@ -153,7 +135,7 @@ class MoxSafety : public ::testing::Test {
   Outcome Run(const Launch& launch) {
     const fs::path errors = fs::path(errorDir_.Path()) / "stderr.txt";
     const int status = Finish(Start(launch, errors));
-    const Bytes text = ReadAll(errors);
+    const Bytes text = ReadFileBytes(errors);
     return {status, std::string(text.begin(), text.end())};
   }
   Outcome Run(std::vector<std::string> args) { return Run(Launch(std::move(args))); }
@@ -170,10 +152,10 @@ class MoxSafety : public ::testing::Test {
   // 8-bit mono sound in track 0 (1.1 s in frame 0, 0.1 s in each of frames 1 to 19), stored as
   // `level` ("0" lossless Huffman deltas, "plain").
   fs::path SoundFile(const std::string& name, const std::string& level) {
-    WriteAll(Path("frames.rawb"), RawFrames(30, 16, 16, false));
+    WriteFileBytes(Path("frames.rawb"), RawFrames(30, 16, 16, false));
     Bytes voice;
     for (int i = 0; i < 3 * 22050; ++i) voice.push_back(static_cast<uint8_t>(128 + 100 * std::sin(i / 10.0)));
-    WriteAll(Path("voice.wav"), sound::testing::WaveBytes(22050, 8, 1, voice));
+    WriteFileBytes(Path("voice.wav"), sound::testing::WaveBytes(22050, 8, 1, voice));
     const fs::path file = Path(name);
     EXPECT_EQ(Run({"encode", Path("frames.rawb"), file, "--audio", "0=" + Path("voice.wav").string(),
                    "--audio-level", "0=" + level})
@@ -242,10 +224,10 @@ TEST_P(MoxInterrupt, LeavesTheEarlierOutputAndNoTemporaryFile) {
   fs::path output;
   Bytes earlier;
   if (c.moment == Moment::WaitingForInput) {
-    const Bytes sound = ReadAll(SoundFile("x.qrn", "plain"));
+    const Bytes sound = ReadFileBytes(SoundFile("x.qrn", "plain"));
     output = Path("out.raw");
-    WriteAll(output, Bytes{'o', 'l', 'd'});
-    earlier = ReadAll(output);
+    WriteFileBytes(output, Bytes{'o', 'l', 'd'});
+    earlier = ReadFileBytes(output);
     ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
     // Opened for writing (and reading, which never blocks) before mox opens it: mox must find a
     // writer there, or it sees an empty pipe.
@@ -262,11 +244,11 @@ TEST_P(MoxInterrupt, LeavesTheEarlierOutputAndNoTemporaryFile) {
     fs::remove(Path("pipe"));
     fs::remove(Path("x.qrn"));
   } else {
-    WriteAll(Path("small.rawb"), RawFrames(3, 16, 16, false));
+    WriteFileBytes(Path("small.rawb"), RawFrames(3, 16, 16, false));
     output = Path("out.qrn");
     ASSERT_EQ(Run({"encode", Path("small.rawb"), output}).status, 0);
-    earlier = ReadAll(output);
-    WriteAll(Path("in.rawb"), RawFrames(300, 256, 192, true));
+    earlier = ReadFileBytes(output);
+    WriteFileBytes(Path("in.rawb"), RawFrames(300, 256, 192, true));
     // The signal may come too late when the machine is busy: the run is then repeated.
     for (int attempt = 0; attempt < 5 && status != 128 + c.signal; ++attempt) {
       const pid_t pid = Start(Launch({"encode", Path("in.rawb"), output}), errors);
@@ -284,7 +266,7 @@ TEST_P(MoxInterrupt, LeavesTheEarlierOutputAndNoTemporaryFile) {
     fs::remove(Path("small.rawb"));
   }
   EXPECT_EQ(status, 128 + c.signal);
-  EXPECT_EQ(ReadAll(output), earlier);
+  EXPECT_EQ(ReadFileBytes(output), earlier);
   EXPECT_EQ(Listing(), std::set<std::string>{output.filename().string()});
 }
 
@@ -305,11 +287,11 @@ INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, MoxInterrupt,
 // nothing partial is left.
 TEST_F(MoxSafety, AFullDiskLeavesNoPartialOutput) {
   const fs::path sound = SoundFile("sound.qrn", "plain");
-  WriteAll(Path("in.rawb"), RawFrames(60, 64, 64, true));
-  WriteAll(Path("out.qrn"), Bytes{'o', 'l', 'd'});
-  WriteAll(Path("out.raw"), Bytes{'o', 'l', 'd'});
+  WriteFileBytes(Path("in.rawb"), RawFrames(60, 64, 64, true));
+  WriteFileBytes(Path("out.qrn"), Bytes{'o', 'l', 'd'});
+  WriteFileBytes(Path("out.raw"), Bytes{'o', 'l', 'd'});
   fs::create_directories(Path("frames"));
-  WriteAll(Path("frames") / "frame_0000.idx", Bytes{'o', 'l', 'd'});
+  WriteFileBytes(Path("frames") / "frame_0000.idx", Bytes{'o', 'l', 'd'});
   const std::set<std::string> before = Listing();
   struct Case {
     std::vector<std::string> args;
@@ -325,7 +307,7 @@ TEST_F(MoxSafety, AFullDiskLeavesNoPartialOutput) {
     launch.fileLimit = 512;  // the palette of a frame (768 bytes) no longer fits
     const Outcome r = Run(launch);
     EXPECT_EQ(r.status, 1) << c.args[0] << ": " << r.errors;
-    EXPECT_EQ(ReadAll(c.earlier), (Bytes{'o', 'l', 'd'})) << c.args[0];
+    EXPECT_EQ(ReadFileBytes(c.earlier), (Bytes{'o', 'l', 'd'})) << c.args[0];
     EXPECT_EQ(Listing(), before) << c.args[0];
     EXPECT_EQ(Listing(Path("frames")), std::set<std::string>{"frame_0000.idx"}) << c.args[0];
   }
@@ -391,10 +373,10 @@ TEST_F(MoxSafety, AFullFileSystemLeavesNoPartialOutput) {
   // Inputs in the test's own folder, each making half as much again as the small disk holds.
   const uintmax_t target = capacity + capacity / 2;
   const auto encodeFrames = static_cast<uint32_t>(target / (64 * 64) + 1);
-  WriteAll(Path("noise.rawb"), RawFrames(encodeFrames, 64, 64, true));
+  WriteFileBytes(Path("noise.rawb"), RawFrames(encodeFrames, 64, 64, true));
   // Every frame file takes at least a block; sound of 16-bit stereo at 22050 Hz, 8,820 bytes a frame.
   const auto frames = static_cast<uint32_t>(std::max(target / (2 * block), target / 8820) + 1);
-  WriteAll(Path("frames.rawb"), RawFrames(frames, 16, 16, true));
+  WriteFileBytes(Path("frames.rawb"), RawFrames(frames, 16, 16, true));
   Bytes voice;
   std::mt19937 random(7);
   for (uint32_t i = 0; i < frames * 2205u * 2u; ++i) {
@@ -402,7 +384,7 @@ TEST_F(MoxSafety, AFullFileSystemLeavesNoPartialOutput) {
     voice.push_back(static_cast<uint8_t>(v & 0xFF));
     voice.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
   }
-  WriteAll(Path("voice.wav"), sound::testing::WaveBytes(22050, 16, 2, voice));
+  WriteFileBytes(Path("voice.wav"), sound::testing::WaveBytes(22050, 16, 2, voice));
   voice = {};
   const fs::path anim = Path("big.qrn");
   ASSERT_EQ(Run({"encode", Path("frames.rawb"), anim, "--audio", "0=" + Path("voice.wav").string(),
@@ -430,13 +412,13 @@ TEST_F(MoxSafety, AFullFileSystemLeavesNoPartialOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE("mox " + c.args[0]);
     const FullDiskFolder folder(mount, "full-" + c.args[0]);
-    for (const std::string& name : c.earlier) WriteAll(folder.Path() / name, old);
+    for (const std::string& name : c.earlier) WriteFileBytes(folder.Path() / name, old);
     Launch launch(c.args);
     launch.args.push_back(c.output.empty() ? folder.Path().string() : (folder.Path() / c.output).string());
     const Outcome r = Run(launch);
     EXPECT_EQ(r.status, 1) << r.errors;
     EXPECT_NE(r.errors.find("mox " + c.args[0] + ": "), std::string::npos) << r.errors;
-    for (const std::string& name : c.earlier) EXPECT_EQ(ReadAll(folder.Path() / name), old) << name;
+    for (const std::string& name : c.earlier) EXPECT_EQ(ReadFileBytes(folder.Path() / name), old) << name;
     std::set<std::string> expected(c.earlier.begin(), c.earlier.end());
     if (c.args[0] == "frames") {
       const int failing = FailingFrame(r.errors);
@@ -446,7 +428,7 @@ TEST_F(MoxSafety, AFullFileSystemLeavesNoPartialOutput) {
         for (const char* extension : {"idx", "pal"}) {
           const std::string name = FrameFile(k, extension);
           expected.insert(name);
-          EXPECT_EQ(ReadAll(folder.Path() / name), ReadAll(Path("reference") / name)) << name;
+          EXPECT_EQ(ReadFileBytes(folder.Path() / name), ReadFileBytes(Path("reference") / name)) << name;
         }
       }
     }
@@ -466,8 +448,8 @@ TEST_F(MoxSafety, AFullFileSystemLeavesNoPartialOutput) {
 // Refused before anything is written, whatever name leads to the input.
 TEST_F(MoxSafety, AnOutputThatIsAnInputIsRefused) {
   const fs::path sound = SoundFile("x.qrn", "plain");
-  WriteAll(Path("in.rawb"), RawFrames(3, 16, 16, false));
-  WriteAll(Path("a.wav"), sound::testing::WaveBytes(11025, 8, 1, Bytes(2000, 0x80)));
+  WriteFileBytes(Path("in.rawb"), RawFrames(3, 16, 16, false));
+  WriteFileBytes(Path("a.wav"), sound::testing::WaveBytes(11025, 8, 1, Bytes(2000, 0x80)));
   fs::create_directories(Path("sub"));
   fs::create_symlink(sound, Path("link.qrn"));
   fs::create_directories(Path("d"));
@@ -481,17 +463,17 @@ TEST_F(MoxSafety, AnOutputThatIsAnInputIsRefused) {
       {"encode", Path("in.rawb"), Path("a.wav"), "--audio", "0=" + Path("a.wav").string()},
       {"frames", sound, Path("d")},  // frame 1's palette file is the input
   };
-  const Bytes input = ReadAll(sound);
-  const Bytes raw = ReadAll(Path("in.rawb"));
-  const Bytes wave = ReadAll(Path("a.wav"));
+  const Bytes input = ReadFileBytes(sound);
+  const Bytes raw = ReadFileBytes(Path("in.rawb"));
+  const Bytes wave = ReadFileBytes(Path("a.wav"));
   for (const auto& args : cases) {
     const Outcome r = Run(args);
     EXPECT_EQ(r.status, 1) << args[0] << " " << args.back();
     EXPECT_NE(r.errors.find("Output filename must be different than the input filename."), std::string::npos)
         << r.errors;
-    EXPECT_EQ(ReadAll(sound), input);
-    EXPECT_EQ(ReadAll(Path("in.rawb")), raw);
-    EXPECT_EQ(ReadAll(Path("a.wav")), wave);
+    EXPECT_EQ(ReadFileBytes(sound), input);
+    EXPECT_EQ(ReadFileBytes(Path("in.rawb")), raw);
+    EXPECT_EQ(ReadFileBytes(Path("a.wav")), wave);
     EXPECT_FALSE(HasTemporary(Listing()));
     EXPECT_EQ(Listing(Path("d")), std::set<std::string>{"frame_0001.pal"});  // not even frame 0
   }
@@ -502,9 +484,9 @@ TEST_F(MoxSafety, AnOutputThatIsAnInputIsRefused) {
 // Host paths as typed: letter case is kept, a backslash is a character and "C:" no drive, even
 // with a drive C mapped.
 TEST_F(MoxSafety, NamesOnTheCommandLineAreTakenLiterally) {
-  WriteAll(Path("in.rawb"), RawFrames(3, 16, 16, false));
+  WriteFileBytes(Path("in.rawb"), RawFrames(3, 16, 16, false));
   ASSERT_EQ(Run({"encode", Path("in.rawb"), Path("out.qrn")}).status, 0);
-  const Bytes earlier = ReadAll(Path("out.qrn"));
+  const Bytes earlier = ReadFileBytes(Path("out.qrn"));
   fs::create_directories(Path("c"));
   for (const std::string name : {"Out.qrn", "a\\b.qrn", "C:x.qrn"}) {
     Launch launch({"encode", "in.rawb", name});
@@ -513,7 +495,7 @@ TEST_F(MoxSafety, NamesOnTheCommandLineAreTakenLiterally) {
     EXPECT_EQ(Run(launch).status, 0) << name;
     EXPECT_TRUE(fs::is_regular_file(Path(name))) << name;
   }
-  EXPECT_EQ(ReadAll(Path("out.qrn")), earlier);
+  EXPECT_EQ(ReadFileBytes(Path("out.qrn")), earlier);
   EXPECT_TRUE(fs::is_empty(Path("c")));
   // Reading too: a name in another letter case is another file.
   EXPECT_EQ(Run({"info", Path("OUT.QRN")}).status, 1);
@@ -543,20 +525,20 @@ std::vector<size_t> TrackChunks(const Bytes& file) {
 TEST_F(MoxSafety, ADamagedUnpackedSizeGivesOneFrameOfSilence) {
   const fs::path file = SoundFile("x.qrn", "0");
   ASSERT_EQ(Run({"audio", file, "0", Path("good.raw")}).status, 0);
-  const Bytes good = ReadAll(Path("good.raw"));
-  Bytes damaged = ReadAll(file);
+  const Bytes good = ReadFileBytes(Path("good.raw"));
+  Bytes damaged = ReadFileBytes(file);
   const std::vector<size_t> chunks = TrackChunks(damaged);
   ASSERT_NE(chunks[3], 0u);
   size_t before = 0;  // sound of frames 0 to 2
   for (int f = 0; f < 3; ++f) before += chunks[static_cast<size_t>(f)] ? Load32(damaged, chunks[static_cast<size_t>(f)] + 4) : 0;
   const uint32_t unpacked = Load32(damaged, chunks[3] + 4);
   Store32(damaged, chunks[3] + 4, 10'000'000);
-  WriteAll(Path("bad.qrn"), damaged);
+  WriteFileBytes(Path("bad.qrn"), damaged);
 
   const Outcome r = Run({"audio", Path("bad.qrn"), "0", Path("bad.raw")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.errors.find("frame 3 of track 0 is damaged"), std::string::npos) << r.errors;
-  const Bytes played = ReadAll(Path("bad.raw"));
+  const Bytes played = ReadFileBytes(Path("bad.raw"));
   constexpr size_t kFrameBytes = 2205;  // 100 ms of 22050 Hz 8-bit mono
   ASSERT_EQ(played.size(), good.size() - unpacked + kFrameBytes);
   EXPECT_TRUE(std::equal(good.begin(), good.begin() + static_cast<ptrdiff_t>(before), played.begin()));
@@ -571,10 +553,10 @@ TEST_F(MoxSafety, ADamagedUnpackedSizeGivesOneFrameOfSilence) {
 TEST_F(MoxSafety, AShiftedFrameTableGivesBoundedSound) {
   const fs::path file = SoundFile("x.qrn", "0");
   ASSERT_EQ(Run({"audio", file, "0", Path("good.raw")}).status, 0);
-  Bytes damaged = ReadAll(file);
+  Bytes damaged = ReadFileBytes(file);
   const size_t entry = quarn::kHeaderSize + 4;  // frame 1
   Store32(damaged, entry, Load32(damaged, entry) + 4);
-  WriteAll(Path("bad.qrn"), damaged);
+  WriteFileBytes(Path("bad.qrn"), damaged);
   const Outcome r = Run({"audio", Path("bad.qrn"), "0", Path("bad.raw")});
   EXPECT_EQ(r.status, 1);
   const uint32_t largest = Load32(damaged, 24);  // the track's largest chunk
@@ -584,9 +566,9 @@ TEST_F(MoxSafety, AShiftedFrameTableGivesBoundedSound) {
 // What could be read is printed, then the truncation is reported.
 TEST_F(MoxSafety, InfoOnATruncatedFileSaysSoAndFails) {
   const fs::path file = SoundFile("x.qrn", "plain");
-  Bytes cut = ReadAll(file);
+  Bytes cut = ReadFileBytes(file);
   cut.resize(cut.size() - 100);
-  WriteAll(Path("cut.qrn"), cut);
+  WriteFileBytes(Path("cut.qrn"), cut);
   const Outcome r = Run({"info", Path("cut.qrn")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.errors.find("is truncated"), std::string::npos) << r.errors;
