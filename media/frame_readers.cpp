@@ -1,9 +1,10 @@
 // The frame readers in the order they are tried: names first, then content in the order the
-// generic frame input tries its readers (FLIC animations, then BMP, GIF and PNG pictures, then
-// raw frame files).
+// generic frame input tries its readers (FLIC animations, RLA pictures, then BMP, GIF and PNG
+// pictures, then raw frame files).
 #include "media/flic_reader.h"
 #include "media/frame_readers.h"
 #include "media/pictures.h"
+#include "media/rla_reader.h"
 
 namespace media {
 
@@ -11,6 +12,7 @@ std::span<const FrameReaderKind> FrameReaderKinds() {
   static constexpr FrameReaderKind kKinds[] = {
       {256, "List", IsNumberedSequence, nullptr, OpenNumberedSequence},
       {128, "Flic", nullptr, IsFlic, OpenFlic},
+      {132, "RLA still image", nullptr, IsRla, OpenRlaFrames},
       {3, "BMP still image", nullptr, IsBmp, OpenStillPicture},
       {4, "GIF still image", nullptr, IsGif, OpenStillPicture},
       {8, "PNG still image", nullptr, IsPng, OpenStillPicture},

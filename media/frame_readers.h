@@ -11,6 +11,9 @@ std::unique_ptr<FrameReader> OpenNumberedSequence(const std::string& name, mox::
 // FLI and FLC animations (the content test is in flic_reader.h).
 std::unique_ptr<FrameReader> OpenFlic(const std::string& name, mox::FilePtr file, std::string& error);
 
+// RLA still pictures (the content test is in rla_reader.h).
+std::unique_ptr<FrameReader> OpenRlaFrames(const std::string& name, mox::FilePtr file, std::string& error);
+
 bool IsRawFrames(std::span<const uint8_t> head);
 std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, mox::FilePtr file, std::string& error);
 
