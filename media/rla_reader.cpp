@@ -172,7 +172,7 @@ bool ParseRlaLayout(std::span<const uint8_t> file, RlaLayout& layout, std::strin
 bool DecodeRla(std::span<const uint8_t> file, const RlaLayout& layout, std::span<uint8_t> pixels, size_t stride,
                std::string& error) {
   const size_t rowBytes = size_t{layout.rowWidth} * 4;
-  if (layout.height == 0 || stride < rowBytes || pixels.size() < stride * (layout.height - 1) + rowBytes ||
+  if (layout.height == 0 || layout.offsets.size() != layout.height || stride < rowBytes || pixels.size() < stride * (layout.height - 1) + rowBytes ||
       file.size() < layout.dataStart) {
     error = "no room for the RLA picture";
     return false;

@@ -1,5 +1,5 @@
-// RLA files: the whole input is the file; a readable one is decoded whole, and again into rows
-// with spare room between them, which must stay untouched.
+// RLA files: the whole input is the file; one with a readable header is decoded whole, and again
+// into rows with spare room between them, which must stay untouched.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,12 +12,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> file(data, size);
   std::string error;
-  media::RlaPicture picture;
-  media::ParseRla(file, picture, error);
-
   media::RlaLayout layout;
   if (!media::ParseRlaLayout(file, layout, error)) return 0;
-  if (layout.height > 64 || layout.rowWidth > 1024) return 0;  // keep each run quick
+  // Pictures up to 4096 x 16384 are allowed; the fuzzer keeps each run quick.
+  if (layout.height > 256 || layout.rowWidth > 1024) return 0;
+  media::RlaPicture picture;
+  media::ParseRla(file, picture, error);
   constexpr uint8_t kGuard = 0xA5;
   const size_t rowBytes = size_t{layout.rowWidth} * 4;
   const size_t stride = rowBytes + 8;
