@@ -55,7 +55,15 @@ class Cursor {
   bool exhausted_ = false;
 };
 
-uint8_t* Row(const Canvas& c, uint32_t y) { return c.pixels + static_cast<size_t>(y) * c.pitch; }
+// The decoders' view of the target, with the unsigned sizes their packet arithmetic uses.
+struct Canvas {
+  uint8_t* pixels;
+  uint32_t width;
+  uint32_t height;
+  ptrdiff_t pitch;
+};
+
+uint8_t* Row(const Canvas& c, uint32_t y) { return c.pixels + static_cast<ptrdiff_t>(y) * c.pitch; }
 
 bool DecodePalette(Cursor in, std::span<uint8_t, 768> palette, bool sixBit) {
   const uint32_t packets = in.U16();
@@ -178,8 +186,11 @@ void DecodeCopy(Cursor in, const Canvas& c) {
 
 }  // namespace
 
-bool DecodeFrame(std::span<const uint8_t> data, uint32_t chunkCount, const Canvas& canvas,
+bool DecodeFrame(std::span<const uint8_t> data, uint32_t chunkCount, base::Surface& target,
                  std::span<uint8_t, 768> palette) {
+  // An empty target (no picture) still takes its palette chunks.
+  const Canvas canvas{target.Row(0), static_cast<uint32_t>(target.Width()), static_cast<uint32_t>(target.Height()),
+                      target.Pitch()};
   bool paletteChanged = false;
   size_t pos = 0;
   for (uint32_t i = 0; i < chunkCount && data.size() - pos >= kChunkHeaderBytes; ++i) {

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "vocabulary/surface.h"
+
 namespace media::flic {
 
 inline constexpr uint32_t kHeaderBytes = 128;
@@ -48,18 +50,10 @@ enum class Chunk : uint16_t {
   Copy = 16,
 };
 
-// The frame the decoders draw into: width x height pixels inside rows of `pitch` bytes.
-struct Canvas {
-  uint8_t* pixels;
-  uint32_t width;
-  uint32_t height;
-  uint32_t pitch;
-};
-
 // Decodes the chunks of one frame's data (everything after its 16-byte header) into `canvas`
 // and `palette` (768 bytes). Chunks and packets are cut where the data, a row or the palette
 // ends. True when a palette chunk changed the palette.
-bool DecodeFrame(std::span<const uint8_t> data, uint32_t chunkCount, const Canvas& canvas,
+bool DecodeFrame(std::span<const uint8_t> data, uint32_t chunkCount, base::Surface& canvas,
                  std::span<uint8_t, 768> palette);
 
 // Encoders of the writer. Each appends its chunk data (without the chunk header) to `out` and

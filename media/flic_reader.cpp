@@ -131,8 +131,7 @@ extern "C" int MoxFlicGetNext(MoxFlic* flic, uint8_t* frame) {
   uint32_t chunkCount = 0;
   bool paletteChanged = false;
   if (ReadFrame(*flic, data, chunkCount)) {
-    const Canvas canvas{frame, static_cast<uint32_t>(flic->width), static_cast<uint32_t>(flic->height),
-                        static_cast<uint32_t>(flic->pitch)};
+    base::Surface canvas = base::Surface::View(frame, flic->width, flic->height, flic->pitch);
     paletteChanged = DecodeFrame(data, chunkCount, canvas, flic->palette);
     flic->lastDataSize = static_cast<uint32_t>(data.size());
   }

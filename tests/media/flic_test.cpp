@@ -121,8 +121,8 @@ TEST(FlicReader, TheRingFrameOfOutsideFilesLeadsBackToTheFirstFrame) {
     ASSERT_LE(ring + 16, file.size());
     const uint32_t size = base::LoadLe32(&file[ring]);
     ASSERT_LE(ring + size, file.size());
-    const flic::Canvas canvas{player.buffer.data(), static_cast<uint32_t>(player.flic->width),
-                              static_cast<uint32_t>(player.flic->height), static_cast<uint32_t>(player.flic->pitch)};
+    base::Surface canvas =
+        base::Surface::View(player.buffer.data(), player.flic->width, player.flic->height, player.flic->pitch);
     uint8_t palette[768] = {};
     flic::DecodeFrame(std::span(file).subspan(ring + 16, size - 16), base::LoadLe16(&file[ring + 6]), canvas, palette);
     EXPECT_EQ(player.Pixels(), first);
