@@ -89,7 +89,7 @@ void Machine::RunContents(std::string_view contents, std::optional<std::string_v
 
   CompiledImage image;
   if (auto error = LoadScript(contents, image, labels_, variables_, [this] { display_->Service(); })) {
-    currentLine_ = error->line;
+    current_.line = error->line;
     ReportScriptError(error->message, error->detail, error->tail);
   }
   QUARN_ASSERT(returnDepth_ < kReturnStackSize);
@@ -109,13 +109,13 @@ void Machine::RunContents(std::string_view contents, std::optional<std::string_v
     }
     const CommandEntry& entry = image.entries[position_++];
     if (entry.index >= kCommandCount) continue;  // text-block lines are data
-    currentLine_ = entry.line;
-    command_ = entry.index;
-    entry_ = &entry;
-    entryParams_ = params_ = image.Params(entry);
-    entryTokens_ = image.Tokens(entry);
-    tokenHint_ = 0;
-    lineBuilt_ = false;
+    current_.line = entry.line;
+    current_.command = entry.index;
+    current_.entry = &entry;
+    current_.entryParams = current_.params = image.Params(entry);
+    current_.entryTokens = image.Tokens(entry);
+    current_.tokenHint = 0;
+    current_.lineBuilt = false;
     if (debugSlot_ >= 0) TraceLineStart(false);
     table[entry.index].handler(*this);
     if (debugSlot_ >= 0) Trace("\r\n");
@@ -154,28 +154,28 @@ bool Machine::FinishCommand() {
       case ScriptControl::kContinue:
         break;
     }
-    if (params_.empty() || params_[0] == '#') return false;
-    if (params_[0] != ';') ReportScriptError(kBadCommand, LineText(), "\r\n");
+    if (current_.params.empty() || current_.params[0] == '#') return false;
+    if (current_.params[0] != ';') ReportScriptError(kBadCommand, LineText(), "\r\n");
     // The rest after ";" is run where it stands: a view of the same text.
-    lineBuffer_ = TrimBlanks(params_.substr(1));
-    lineBuilt_ = true;
+    current_.lineBuffer = TrimBlanks(current_.params.substr(1));
+    current_.lineBuilt = true;
     if (!RunLineBuffer()) return false;
   }
 }
 
 // Runs the line buffer as one command; false when it holds nothing to run.
 bool Machine::RunLineBuffer() {
-  const std::string_view line = lineBuffer_;
+  const std::string_view line = current_.lineBuffer;
   if (line.empty() || line[0] == '#') {
-    params_ = {};
+    current_.params = {};
     return false;
   }
   std::string_view params;
   const std::optional<size_t> offset = compiled_ ? OffsetInEntry(line) : std::nullopt;
-  if (offset && entry_->tailOffset == *offset && entry_->tailParams <= line.size() &&
-      entry_->tailLength == line.size()) {
-    command_ = entry_->tailCommand;
-    params = line.substr(entry_->tailParams);
+  if (offset && current_.entry->tailOffset == *offset && current_.entry->tailParams <= line.size() &&
+      current_.entry->tailLength == line.size()) {
+    current_.command = current_.entry->tailCommand;
+    params = line.substr(current_.entry->tailParams);
   } else {
     std::string_view word;
     SplitCommandLine(line, word, params);
@@ -183,75 +183,68 @@ bool Machine::RunLineBuffer() {
     UpperCaseInPlace(upper);
     const int index = FindCommand(upper);
     if (index < 0) ReportScriptError(kBadCommand, line, "\r\n");
-    command_ = static_cast<uint8_t>(index);
+    current_.command = static_cast<uint8_t>(index);
     if (offset) {
       // A tail of the entry: the same text finds the same command next time.
-      entry_->tailOffset = static_cast<uint32_t>(*offset);
-      entry_->tailLength = static_cast<uint32_t>(line.size());
-      entry_->tailParams = static_cast<uint32_t>(params.data() - line.data());
-      entry_->tailCommand = command_;
+      current_.entry->tailOffset = static_cast<uint32_t>(*offset);
+      current_.entry->tailLength = static_cast<uint32_t>(line.size());
+      current_.entry->tailParams = static_cast<uint32_t>(params.data() - line.data());
+      current_.entry->tailCommand = current_.command;
     }
   }
-  params_ = params.empty() ? std::string_view(" ") : params;
+  current_.params = params.empty() ? std::string_view(" ") : params;
   if (debugSlot_ >= 0) TraceLineStart(true);
-  CommandTable()[command_].handler(*this);
+  CommandTable()[current_.command].handler(*this);
   if (debugSlot_ >= 0) Trace("\r\n");
   return true;
 }
 
 std::string_view Machine::LineText() {
-  if (!lineBuilt_) {
-    ownedLine_.assign(CommandTable()[command_].name);
+  if (!current_.lineBuilt) {
+    ownedLine_.assign(CommandTable()[current_.command].name);
     ownedLine_ += ' ';
-    ownedLine_.append(entryParams_);
-    lineBuffer_ = ownedLine_;
-    lineBuilt_ = true;
+    ownedLine_.append(current_.entryParams);
+    current_.lineBuffer = ownedLine_;
+    current_.lineBuilt = true;
   }
-  return lineBuffer_;
+  return current_.lineBuffer;
 }
 
 void Machine::RunLineNext(std::string_view text) {
   ownedLine_.assign(text.substr(0, std::min(text.size(), kMaxLineLength)));
-  lineBuffer_ = ownedLine_;
-  lineBuilt_ = true;
-  params_ = {};
+  current_.lineBuffer = ownedLine_;
+  current_.lineBuilt = true;
+  current_.params = {};
   control_ = ScriptControl::kRunLine;
 }
 
 void Machine::RunRestOfLineNext() {
   // The parameters lie in the entry or in the line buffer, both shorter than a line.
-  QUARN_ASSERT(params_.size() <= kMaxLineLength);
-  lineBuffer_ = params_;
-  lineBuilt_ = true;
-  params_ = {};
+  QUARN_ASSERT(current_.params.size() <= kMaxLineLength);
+  current_.lineBuffer = current_.params;
+  current_.lineBuilt = true;
+  current_.params = {};
   control_ = ScriptControl::kRunLine;
 }
 
-void Machine::RemoveLeadingBlanks() { params_ = TrimLeftBlanks(params_); }
+void Machine::RemoveLeadingBlanks() { current_.params = TrimLeftBlanks(current_.params); }
 
 Machine::SavedCommand Machine::SaveCommand() const {
   SavedCommand saved;
-  saved.state = CommandState{currentLine_, command_,  entry_,      entryParams_, entryTokens_,
-                             tokenHint_,   params_,   lineBuffer_, lineBuilt_};
+  saved.state = current_;
   saved.ownedLine = ownedLine_;
-  saved.paramsInOwned = OffsetIn(ownedLine_, params_);
-  saved.lineInOwned = OffsetIn(ownedLine_, lineBuffer_);
+  saved.paramsInOwned = OffsetIn(ownedLine_, current_.params);
+  saved.lineInOwned = OffsetIn(ownedLine_, current_.lineBuffer);
   return saved;
 }
 
 void Machine::RestoreCommand(SavedCommand& saved) {
   const CommandState& s = saved.state;
-  currentLine_ = s.line;
-  command_ = s.command;
-  entry_ = s.entry;
-  entryParams_ = s.entryParams;
-  entryTokens_ = s.entryTokens;
-  tokenHint_ = s.tokenHint;
-  lineBuilt_ = s.lineBuilt;
+  current_ = s;
   ownedLine_ = std::move(saved.ownedLine);
   const std::string_view owned = ownedLine_;
-  params_ = saved.paramsInOwned ? owned.substr(*saved.paramsInOwned, s.params.size()) : s.params;
-  lineBuffer_ = saved.lineInOwned ? owned.substr(*saved.lineInOwned, s.lineBuffer.size()) : s.lineBuffer;
+  if (saved.paramsInOwned) current_.params = owned.substr(*saved.paramsInOwned, s.params.size());
+  if (saved.lineInOwned) current_.lineBuffer = owned.substr(*saved.lineInOwned, s.lineBuffer.size());
 }
 
 void Machine::AbandonScripts() {
@@ -263,30 +256,30 @@ void Machine::AbandonScripts() {
   control_ = ScriptControl::kContinue;
   debugIndent_.clear();
   ownedLine_.clear();
-  lineBuffer_ = {};
-  lineBuilt_ = false;
-  entry_ = nullptr;
-  entryTokens_ = {};
-  params_ = entryParams_ = {};
+  current_.lineBuffer = {};
+  current_.lineBuilt = false;
+  current_.entry = nullptr;
+  current_.entryTokens = {};
+  current_.params = current_.entryParams = {};
 }
 
 // ---- parameters ---------------------------------------------------------------------------
 
 std::optional<size_t> Machine::OffsetInEntry(std::string_view text) const {
-  if (entry_ == nullptr) return std::nullopt;
-  return OffsetIn(entryParams_, text);
+  if (current_.entry == nullptr) return std::nullopt;
+  return OffsetIn(current_.entryParams, text);
 }
 
 const LexedToken* Machine::RecordedTokenAt(size_t offset) {
-  const size_t count = entryTokens_.size();
-  if (tokenHint_ < count) {
-    const LexedToken& hinted = entryTokens_[tokenHint_];
-    if (hinted.begin == offset || hinted.start == offset) return &entryTokens_[tokenHint_++];
+  const size_t count = current_.entryTokens.size();
+  if (current_.tokenHint < count) {
+    const LexedToken& hinted = current_.entryTokens[current_.tokenHint];
+    if (hinted.begin == offset || hinted.start == offset) return &current_.entryTokens[current_.tokenHint++];
   }
   for (size_t i = 0; i < count; ++i) {
-    const LexedToken& token = entryTokens_[i];
+    const LexedToken& token = current_.entryTokens[i];
     if (token.begin == offset || token.start == offset) {
-      tokenHint_ = i + 1;
+      current_.tokenHint = i + 1;
       return &token;
     }
     if (token.begin > offset) break;
@@ -296,11 +289,11 @@ const LexedToken* Machine::RecordedTokenAt(size_t offset) {
 
 TokenResult Machine::ReadRecorded(const LexedToken& token, size_t offset, std::string& destination,
                                   bool evaluate) {
-  const std::string_view text = entryParams_.substr(token.textBegin, token.textEnd - token.textBegin);
+  const std::string_view text = current_.entryParams.substr(token.textBegin, token.textEnd - token.textBegin);
   // The separators after the token end where the text being read ends.
-  const size_t viewEnd = offset + params_.size();
+  const size_t viewEnd = offset + current_.params.size();
   const size_t consumed = std::min<size_t>(token.end, viewEnd);
-  params_ = entryParams_.substr(consumed, viewEnd - consumed);
+  current_.params = current_.entryParams.substr(consumed, viewEnd - consumed);
   TokenType type = TokenType::kString;
   int32_t number = 0;
   switch (token.kind) {
@@ -342,16 +335,16 @@ TokenResult Machine::ReadRecorded(const LexedToken& token, size_t offset, std::s
 
 TokenResult Machine::Token(std::string& destination, bool evaluate) {
   if (compiled_) {
-    if (std::optional<size_t> offset = OffsetInEntry(params_)) {
+    if (std::optional<size_t> offset = OffsetInEntry(current_.params)) {
       const LexedToken* token = RecordedTokenAt(*offset);
       // A token is taken as recorded only when it ends inside the text being read; an open
       // quote reaches the end of whatever text it is read from.
-      if (token != nullptr && token->rawEnd <= *offset + params_.size()) {
+      if (token != nullptr && token->rawEnd <= *offset + current_.params.size()) {
         return ReadRecorded(*token, *offset, destination, evaluate);
       }
     }
   }
-  TokenResult result = GetToken(destination, params_, evaluate, variables_);
+  TokenResult result = GetToken(destination, current_.params, evaluate, variables_);
   if (result.expansionFailed) {
     CommandError("  Too many %variable% substitutions in command:\r\n    ");
   }
@@ -494,7 +487,7 @@ void Machine::ReportScriptError(std::string_view message, std::string_view detai
     location += "  In script file: ";
     location += scriptName_;
     location += "  At line number: ";
-    location += std::to_string(currentLine_);
+    location += std::to_string(current_.line);
     location += ".\r\n";
   }
   if (location.size() > kMaxLocationText) location.resize(kMaxLocationText);
@@ -531,7 +524,7 @@ void Machine::FlushTrace(bool toDisk) {
 
 void Machine::TraceLineStart(bool fromLineBuffer) {
   char field[32];
-  std::snprintf(field, sizeof field, "%u:      ", static_cast<unsigned>(currentLine_));
+  std::snprintf(field, sizeof field, "%u:      ", static_cast<unsigned>(current_.line));
   std::string text = debugIndent_;
   if (fromLineBuffer) text += " -> ";
   text.append(field, 7);

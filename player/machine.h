@@ -98,7 +98,7 @@ class Machine {
   void UseCompiledLines(bool on) { compiled_ = on; }
 
   // ---- for handlers ---------------------------------------------------------------------
-  std::string_view& Params() { return params_; }
+  std::string_view& Params() { return current_.params; }
   // The text of the command being run: its table name, a blank and its parameters, or the
   // line buffer for commands run after IF, ";" or INTERPRET.
   std::string_view LineText();
@@ -164,7 +164,7 @@ class Machine {
   // ---- run-wide state -----------------------------------------------------------------------
   const std::string& ScriptName() const { return scriptName_; }
   void SetScriptName(std::string name) { scriptName_ = std::move(name); }
-  uint32_t CurrentLine() const { return currentLine_; }
+  uint32_t CurrentLine() const { return current_.line; }
   const std::string& ScriptArguments() const { return scriptArguments_; }
   void SetScriptArguments(std::string arguments) { scriptArguments_ = std::move(arguments); }
   // Stops every script after `steps` more commands (fuzzing); 0 means no limit.
@@ -226,15 +226,7 @@ class Machine {
   uint64_t steps_ = 0;
   uint64_t stepLimit_ = 0;
 
-  uint32_t currentLine_ = 0;
-  uint8_t command_ = 0;
-  const CommandEntry* entry_ = nullptr;
-  std::string_view entryParams_;
-  std::span<const LexedToken> entryTokens_;
-  size_t tokenHint_ = 0;
-  std::string_view params_;
-  std::string_view lineBuffer_;
-  bool lineBuilt_ = false;
+  CommandState current_;
   std::string ownedLine_;  // line buffer texts that are not part of the entry
 };
 
