@@ -12,12 +12,15 @@ CommandRows VariableCommands();
 CommandRows ArithmeticCommands();
 CommandRows StringCommands();
 CommandRows DebugCommands();
+CommandRows ScreenCommands();
+CommandRows PaletteCommands();
 CommandRows UnbuiltCommands();
 
 std::span<const CommandRows> CommandFamilies() {
   static const std::array families = {
       FlowCommands(), VariableCommands(), ArithmeticCommands(),
-      StringCommands(), DebugCommands(), UnbuiltCommands(),
+      StringCommands(), DebugCommands(), ScreenCommands(), PaletteCommands(),
+      UnbuiltCommands(),
   };
   return families;
 }

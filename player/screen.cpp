@@ -98,7 +98,6 @@ void Screen::Bind(Machine& m) {
   backend_ = m.Display().Backend();
   if (backend_ != nullptr) {
     events_ = &backend_->Events();
-    display_ = &backend_->Screen();
   } else {
     ownEvents_ = std::make_unique<platform::EventSource>();
     ownDisplay_ = platform::CreateHeadlessDisplay(ownEvents_.get());
@@ -158,7 +157,7 @@ bool Screen::OpenBuffer(DisplayMode requested, int width, int height) {
   config.style.dialogFrame = (settings_ & window_settings::kNoDialogFrame) == 0;
   config.style.thinBorder = (settings_ & window_settings::kThinBorder) != 0;
   config.style.topmost = (settings_ & window_settings::kTopmost) != 0;
-  if (!display_->Open(config)) return false;
+  if (!Display().Open(config)) return false;
 
   // The full-screen driver's modes keep their rows bottom-up; writers see screen rows anyway.
   bottomUp_ = mode == DisplayMode::FullScreen320x240 || mode == DisplayMode::FullScreen320x200;
@@ -202,7 +201,7 @@ bool Screen::CreateWindow(int width, int height) {
     return OpenBuffer(RequestedMode(settings_), width, height);
   }
   if (!OpenBuffer(RequestedMode(settings_), width, height)) {
-    display_->Close();
+    Display().Close();
     return false;
   }
   windowExists_ = true;
@@ -310,7 +309,14 @@ void Screen::SetDisplayPalette(std::span<const uint8_t> palette768) {
   }
 }
 
-bool Screen::DesktopHas256Colours() const { return display_->DesktopBitsPerPixel() == 8; }
+bool Screen::DesktopHas256Colours() { return Display().DesktopBitsPerPixel() == 8; }
+
+// The back end's display is asked for only when a window is wanted: a run that never draws
+// never touches the window system.
+platform::Display& Screen::Display() {
+  if (display_ == nullptr) display_ = &backend_->Screen();
+  return *display_;
+}
 
 // ---- settings -----------------------------------------------------------------------------
 

@@ -120,7 +120,7 @@ class Screen : public FamilyState {
   void SetDisplayPalette(std::span<const uint8_t> palette768);
   // Colour depth of the desktop; the player presents everything after a palette change unless
   // it is exactly 256 colours.
-  bool DesktopHas256Colours() const;
+  bool DesktopHas256Colours();
 
   // ---- settings kept for the next window ------------------------------------------------
   uint32_t Settings() const { return settings_; }
@@ -157,7 +157,7 @@ class Screen : public FamilyState {
   int RightReleases() const { return rightReleases_; }
 
   platform::EventSource& Events() { return *events_; }
-  platform::Display& Window() { return *display_; }
+  platform::Display& Display();
   uint32_t Now() const;
   void Sleep(uint32_t ms) const;
 

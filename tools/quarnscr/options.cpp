@@ -68,6 +68,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (!value(text)) return OptionError("--keys needs a list");
       if (!platform::ParseKeyList(text, events, error)) return OptionError(error);
       options.backend.keys = text;
+    } else if (arg == "--screenshot") {
+      if (!value(text) || text.empty()) return OptionError("--screenshot needs a file name");
+      options.screenshot = text;
     } else if (arg == "--drive") {
       if (!value(text) || !platform::ParseDriveOption(text)) {
         return OptionError("--drive needs X=DIR");

@@ -9,6 +9,8 @@
 //   --keys LIST         keys and clicks put in the input queue (see platform/events.h)
 //   --virtual-clock     waits advance a virtual clock at once
 //   --drive X=DIR       drive letter X names directory DIR (may be repeated)
+//   --screenshot FILE   at exit (also after a script error) writes what the window shows as
+//                       an 8-bit RGB PNG picture; no window ever made, no file
 
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@ namespace quarnscr {
 
 struct Options {
   platform::BackendOptions backend;
+  std::string screenshot;   // PNG file written at exit, empty for none
   std::string commandLine;  // what Windows would have passed: the words after the options
 };
 

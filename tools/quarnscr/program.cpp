@@ -3,6 +3,7 @@
 #include <moxutil.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "platform/message_box.h"
 #include "player/compute.h"
 #include "player/machine.h"
+#include "player/screen.h"
 #include "quarn/sound_output.h"
 #include "tools/quarnscr/options.h"
 #include "tools/quarnscr/program_display.h"
@@ -60,6 +62,16 @@ void ShowClosingBox(platform::Backend& backend) {
           "text, and react to the keyboard and the mouse.");
 }
 
+// The picture the window shows (or showed when it was closed); nothing when no window was ever
+// made.
+bool WriteScreenshot(player::Screen& screen, const std::string& path) {
+  platform::RgbImage image;
+  if (!screen.Picture(image)) return true;
+  if (platform::WritePng(image, path)) return true;
+  std::fprintf(stderr, "quarnscr: cannot write the screenshot %s\n", path.c_str());
+  return false;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -79,11 +91,12 @@ int Main(int argc, char** argv) {
   const bool usage = HasSwitch(line.data());
   std::string rest(TrimCommandLine(line.data()));
 
-  // Between commands the sound output gets its service call. Draining the window's messages
-  // joins it once a display window exists; until then there is nothing to drain, and injected
-  // keys stay queued for the input commands.
+  // Between commands the window's messages are drained and the sound output gets its service
+  // call. Until a window exists there is nothing to drain: injected keys stay queued for the
+  // window that takes them.
   ProgramDisplay display(*backend);
   player::Machine machine(&display);
+  display.Attach(machine);
   machine.State<player::RandomState>().state = MoxTimerRead();
   if (usage) {
     ShowUsageBox(*backend);
@@ -106,12 +119,18 @@ int Main(int argc, char** argv) {
       machine.AbandonScripts();
     }
   }
-  // Shut-down: every file slot (the debug file too) is flushed and closed.
+  // Shut-down: every file slot (the debug file too) is flushed and closed, then the display;
+  // the desktop's resolution is put back.
   machine.Files().CloseAll();
+  int status = 0;
+  player::Screen& screen = player::Screen::Of(machine);
+  if (!options.screenshot.empty() && !WriteScreenshot(screen, options.screenshot)) status = 1;
+  screen.DestroyWindow();
+  screen.SetDisplayResolution(0);
   QuarnShutdownSound();  // finishes a sound capture
   quarn::AttachSoundBackend(nullptr);
   ShowClosingBox(*backend);
-  return 0;
+  return status;
 }
 
 }  // namespace quarnscr

@@ -1,13 +1,17 @@
 #pragma once
-// The script engine's display in the quarnscr program, over the program's back end. Until the
-// display family exists there is no window: between commands only the sound output gets its
-// service call, and errors show a message box of the back end.
+// The script engine's display in the quarnscr program, over the program's back end: between
+// commands the window's messages are drained and the sound output gets its service call;
+// errors close the window before their message box, so the box is seen even after a
+// full-screen mode.
 
 #include <string_view>
 
 #include "platform/backend.h"
 #include "platform/message_box.h"
 #include "player/engine_display.h"
+#include "player/machine.h"
+#include "player/screen.h"
+#include "player/text.h"
 #include "quarn/sound_output.h"
 
 namespace quarnscr {
@@ -16,7 +20,28 @@ class ProgramDisplay : public player::EngineDisplay {
  public:
   explicit ProgramDisplay(platform::Backend& backend) : backend_(backend) {}
 
-  void Service() override { quarn::ServiceSound(); }
+  // The machine this display serves; until it is set there is no window to look after.
+  void Attach(player::Machine& machine) { machine_ = &machine; }
+
+  void Service() override {
+    if (machine_ != nullptr) player::Screen::Of(*machine_).PumpMessages();
+    quarn::ServiceSound();
+  }
+  void WaitWhileInactive() override {
+    if (machine_ != nullptr) player::Screen::Of(*machine_).WaitWhileInactive();
+  }
+  bool WindowExists() const override {
+    return machine_ != nullptr && player::Screen::Of(*machine_).HasWindow();
+  }
+  // The window's last picture is kept, so --screenshot still shows what the error interrupted.
+  void CloseForError() override {
+    if (machine_ == nullptr) return;
+    player::Screen::Of(*machine_).DestroyWindow();
+    player::TextState::Of(*machine_).ResetForWindow(0, 0);
+  }
+  void TextOut(std::string_view text) override {
+    if (machine_ != nullptr) player::TextState::Of(*machine_).TextOut(*machine_, text);
+  }
   void ShowErrorBox(std::string_view caption, std::string_view text) override {
     platform::MessageBoxStyle style;
     style.icon = platform::MessageIcon::Error;
@@ -26,6 +51,7 @@ class ProgramDisplay : public player::EngineDisplay {
 
  private:
   platform::Backend& backend_;
+  player::Machine* machine_ = nullptr;
 };
 
 }  // namespace quarnscr
