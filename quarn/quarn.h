@@ -109,6 +109,23 @@ void QuarnSetTarget(QuarnAnim* anim, uint32_t left, uint32_t top, uint32_t pitch
 uint32_t QuarnNextRect(QuarnAnim* anim, uint32_t mode);
 uint32_t QuarnUseMMX(uint32_t mode);
 
+// The blitter: rectangles of an 8-bit picture to an 8- or 16-bit surface, 1x or doubled (see
+// blit/blitter.h for the flags). Creation flags: 0x2 doubled, 0x8 doubled and interlaced, 0x4
+// doubled and smoothed; 0x80000000 16-bit 5-5-5, 0xC0000000 16-bit 5-6-5. Palette layouts: 0x4
+// four bytes per entry, 0x8 (with 0x4) pad byte first, 0x2 blue first, 0x1 two-byte components.
+struct QuarnBlitter;
+// Null when memory runs out.
+QuarnBlitter* QuarnBlitCreate(uint32_t flags);
+void QuarnBlitPalette(QuarnBlitter* blitter, const void* palette, uint32_t layout);
+// Pitches in bytes; in the doubled modes the destination position counts source pixels.
+void QuarnBlit(QuarnBlitter* blitter, void* destination, int32_t destinationPitch, int32_t destinationX,
+               int32_t destinationY, const void* source, int32_t sourcePitch, int32_t sourceX, int32_t sourceY,
+               int32_t width, int32_t height);
+// Writes the mode's name (at most 32 bytes with the terminating zero).
+void QuarnBlitName(const QuarnBlitter* blitter, char* text);
+// Null is accepted.
+void QuarnBlitFree(QuarnBlitter* blitter);
+
 // Library-wide values used by kQuarnOpenRateOverride and kQuarnOpenSimulateRate.
 void QuarnSetFrameRateOverride(int32_t frameRate);
 void QuarnSetSimulatedReadRate(uint32_t bytesPerSecond);

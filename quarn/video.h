@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "base/vector_code.h"
+#include "vocabulary/vector_code.h"
 #include "quarn/format.h"
 #include "quarn/trees.h"
 #include "vocabulary/surface.h"
@@ -47,7 +47,7 @@ struct VideoRoutines {
   FrameDecoder decode[2][2][2] = {};
 };
 
-// The table of block decoder routines (see base/vector_code.h).
+// The table of block decoder routines (see vocabulary/vector_code.h).
 const base::VectorTable<VideoRoutines>& VideoCode();
 
 // Decodes one frame with the routines given (by default those in use). The trees' caches are

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstring>
 
-#include "base/vector_code.h"
+#include "vocabulary/vector_code.h"
 #include "quarn/video.h"
 
 namespace quarn::video_detail {

@@ -1,5 +1,5 @@
 #pragma once
-// The harness for vector code tables (base/vector_code.h): every entry of every vector level of
+// The harness for vector code tables (vocabulary/vector_code.h): every entry of every vector level of
 // this machine runs against the scalar entry on the same random input, and its output lands in
 // a picture surrounded by guard bytes, so a stray write beside the rectangle shows.
 
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/vector_code.h"
+#include "vocabulary/vector_code.h"
 
 namespace quarn_test {
 

@@ -1,5 +1,5 @@
 // The vector levels of this build and processor, and the process-wide switch.
-#include "base/vector_code.h"
+#include "vocabulary/vector_code.h"
 
 namespace base {
 namespace {
