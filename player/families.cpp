@@ -14,12 +14,14 @@ CommandRows StringCommands();
 CommandRows DebugCommands();
 CommandRows ScreenCommands();
 CommandRows PaletteCommands();
+CommandRows BitmapCommands();
 CommandRows UnbuiltCommands();
 
 std::span<const CommandRows> CommandFamilies() {
   static const std::array families = {
       FlowCommands(), VariableCommands(), ArithmeticCommands(),
       StringCommands(), DebugCommands(), ScreenCommands(), PaletteCommands(),
+      BitmapCommands(),
       UnbuiltCommands(),
   };
   return families;
