@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "vocabulary/surface.h"
+
 struct QuarnState;
 
 // One open animation. The public part is read by callers; its layout is fixed.
@@ -106,6 +108,11 @@ uint32_t QuarnShouldWait(QuarnAnim* anim);
 uint32_t QuarnSoundSwitch(QuarnAnim* anim, int32_t on);
 void QuarnSetTarget(QuarnAnim* anim, uint32_t left, uint32_t top, uint32_t pitch, uint32_t height,
                     void* pixels, uint32_t flags);
+// The same for an 8-bit surface such as the player's screen buffer: the picture's top-left pixel
+// lands on (left, top) of the surface whatever its memory order (a negative pitch is a bottom-up
+// buffer). As with the call above, the picture must fit the surface's rows and pitch; an empty
+// surface frees the target.
+void QuarnSetTarget(QuarnAnim* anim, uint32_t left, uint32_t top, base::Surface& surface);
 uint32_t QuarnNextRect(QuarnAnim* anim, uint32_t mode);
 uint32_t QuarnUseMMX(uint32_t mode);
 

@@ -151,6 +151,18 @@ void QuarnSetTarget(QuarnAnim* anim, uint32_t left, uint32_t top, uint32_t pitch
   s.rectQueue.clear();
 }
 
+void QuarnSetTarget(QuarnAnim* anim, uint32_t left, uint32_t top, base::Surface& surface) {
+  if (surface.Empty()) {
+    QuarnSetTarget(anim, left, top, 0, 0, nullptr, 0);
+    return;
+  }
+  const bool bottomUp = surface.Pitch() < 0;
+  uint8_t* first = bottomUp ? surface.Row(surface.Height() - 1) : surface.Row(0);
+  const ptrdiff_t pitch = bottomUp ? -surface.Pitch() : surface.Pitch();
+  QuarnSetTarget(anim, left, top, static_cast<uint32_t>(pitch), static_cast<uint32_t>(surface.Height()), first,
+                 bottomUp ? uint32_t{kQuarnTargetBottomUp} : 0u);
+}
+
 uint32_t QuarnNextRect(QuarnAnim* anim, uint32_t mode) {
   if (anim == nullptr || anim->state == nullptr) return 0;
   QuarnState& s = *anim->state;
