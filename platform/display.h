@@ -49,6 +49,9 @@ struct DisplayConfig {
   int x = kCentred;  // desktop position of the client area's top-left corner
   int y = kCentred;
   WindowStyle style;
+  // The window may show the buffer through the accelerated path (the 16-bit blitter): the
+  // player's mode 5 unless its settings forbid it.
+  bool accelerated = false;
 };
 
 // 24-bit picture, rows top-down, three bytes (red, green, blue) per pixel, no row padding.
@@ -102,6 +105,10 @@ class Display {
   virtual bool Screenshot(RgbImage& image) const = 0;
 
   virtual bool IsHeadless() const = 0;
+
+  // The name of the blitter of the accelerated path once it has converted a presentation of
+  // this window (empty until then, and for back ends without one).
+  virtual std::string AcceleratedBlitterName() const { return {}; }
 };
 
 enum class DisplayBackend { Headless, Window };

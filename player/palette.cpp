@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "player/screen.h"
 
 namespace player {
@@ -57,7 +58,8 @@ void ScreenPalette::WaitForStep(Machine& m, uint32_t start, int step) {
     screen.PumpMessages();
     const auto left = static_cast<int32_t>(end - screen.Now());
     if (left <= 0 || fadeSpeed_ <= 0) return;
-    screen.Sleep(static_cast<uint32_t>(std::min(left, 5)));
+    // Short real sleeps keep the window answering; the virtual clock jumps to the step's end.
+    screen.Sleep(static_cast<uint32_t>(platform::VirtualClockInUse() ? left : std::min(left, 5)));
   }
 }
 

@@ -157,6 +157,7 @@ bool Screen::OpenBuffer(DisplayMode requested, int width, int height) {
   config.style.dialogFrame = (settings_ & window_settings::kNoDialogFrame) == 0;
   config.style.thinBorder = (settings_ & window_settings::kThinBorder) != 0;
   config.style.topmost = (settings_ & window_settings::kTopmost) != 0;
+  config.accelerated = mode == DisplayMode::DibSection && (settings_ & window_settings::kNoDirectDraw) == 0;
   if (!Display().Open(config)) return false;
 
   // The full-screen driver's modes keep their rows bottom-up; writers see screen rows anyway.
@@ -307,6 +308,16 @@ void Screen::SetDisplayPalette(std::span<const uint8_t> palette768) {
     // A desktop of more colours keeps the old colours until the next presentation redraws all.
     redrawAllPending_ = true;
   }
+}
+
+std::string Screen::Info() const {
+  if (!HasWindow()) return {};
+  std::string info(DisplayModeName(mode_));
+  if (mode_ == DisplayMode::DibSection) {
+    const std::string blitter = display_->AcceleratedBlitterName();
+    if (!blitter.empty()) info += " with accelerated blitting (" + blitter + ")";
+  }
+  return info;
 }
 
 bool Screen::DesktopHas256Colours() { return Display().DesktopBitsPerPixel() == 8; }

@@ -91,6 +91,9 @@ class Screen : public FamilyState {
   int Width() const;   // buffer size; 0 without a window
   int Height() const;
   DisplayMode Mode() const { return mode_; }
+  // SCREENINFO: the mode's name, with the blitter's once the accelerated path has run; empty
+  // without a window.
+  std::string Info() const;
 
   // Drawing origin: script coordinates are relative to it.
   int OriginX() const { return originX_; }

@@ -111,8 +111,7 @@ void CmdScreenWindowHpal(Machine& m) {
 void CmdScreenInfo(Machine& m) {
   VarName result;
   m.NeedName(result);
-  Screen& screen = Screen::Of(m);
-  m.VarSet(result, screen.HasWindow() ? DisplayModeName(screen.Mode()) : std::string_view{});
+  m.VarSet(result, Screen::Of(m).Info());
 }
 
 void CmdScreenWidth(Machine& m) {
