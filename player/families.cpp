@@ -15,6 +15,7 @@ CommandRows DebugCommands();
 CommandRows ScreenCommands();
 CommandRows PaletteCommands();
 CommandRows BitmapCommands();
+CommandRows TextCommands();
 CommandRows UnbuiltCommands();
 
 std::span<const CommandRows> CommandFamilies() {
@@ -22,6 +23,7 @@ std::span<const CommandRows> CommandFamilies() {
       FlowCommands(), VariableCommands(), ArithmeticCommands(),
       StringCommands(), DebugCommands(), ScreenCommands(), PaletteCommands(),
       BitmapCommands(),
+      TextCommands(),
       UnbuiltCommands(),
   };
   return families;

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 #include "player/builtin_font.h"
+#include "player/draw.h"
+#include "player/screen.h"
 #include "vocabulary/size_limits.h"
 
 namespace player {
@@ -146,10 +149,59 @@ void TextState::DrawText(base::Surface& target, int x, int y, std::string_view t
   player::DrawText(target, x, y, text, CurrentFont(), colour_, backColour_, transparentColour_);
 }
 
+namespace {
+
+// Cursor arithmetic on values a script chose freely: kept inside the int range.
+int ClampToInt(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 void TextState::TextOut(Machine& m, std::string_view text) {
-  // The screen's side lands separately; until then there is no window to write to.
-  (void)m;
-  (void)text;
+  if (text.empty()) return;
+  Screen& screen = Screen::Of(m);
+  if (!screen.HasWindow()) return;
+  const Font& font = CurrentFont();
+  const int64_t width = font.Width();
+  const int64_t height = font.Height();
+  const int64_t screenWidth = screen.Width();
+  const int64_t screenHeight = screen.Height();
+
+  if (text[0] == '\n') {
+    // No scrolling: at the bottom the line break is dropped.
+    if (cursorY_ + 2 * height <= screenHeight) MoveCursor(screen.OriginX(), ClampToInt(cursorY_ + height));
+    return;
+  }
+  // A font of no size (or of a size no picture may have) has no cell to draw or erase.
+  const bool hasCells = base::PictureSizeAllowed(width > 0 ? width : 0, height > 0 ? height : 0);
+  if (text[0] == '\b') {
+    cursorX_ = ClampToInt(std::max<int64_t>(cursorX_ - width, 0));
+    if (!hasCells || cursorX_ >= screenWidth || cursorY_ < 0 || cursorY_ >= screenHeight) return;
+    // Only the part of the cell the screen shows is made.
+    base::Surface cell(static_cast<int>(std::min(width, screenWidth - cursorX_)),
+                       static_cast<int>(std::min(height, screenHeight - cursorY_)), backColour_);
+    PutBitmapOnScreen(m, cell, cursorX_, cursorY_);
+    return;
+  }
+  if (!hasCells) return;
+
+  int64_t count = static_cast<int64_t>(text.size());
+  // Cut at the right edge; a cursor at or right of the edge draws nothing.
+  if (cursorX_ + count * width > screenWidth) count = std::max<int64_t>(0, (screenWidth - cursorX_) / width);
+  if (count == 0) return;
+  const int64_t blockWidth = count * width;
+  // The screen shows a block only from a position on it (nothing left of or above its edge),
+  // and only the rows above its bottom: the block holds just those.
+  if (cursorX_ >= 0 && cursorY_ >= 0 && cursorY_ < screenHeight) {
+    base::Surface block(static_cast<int>(blockWidth),
+                        static_cast<int>(std::min(height, screenHeight - cursorY_)));
+    GetScreenRect(m, block, cursorX_, cursorY_);
+    DrawText(block, 0, 0, text.substr(0, static_cast<size_t>(count)));
+    PutBitmapOnScreen(m, block, cursorX_, cursorY_);
+  }
+  cursorX_ = ClampToInt(cursorX_ + blockWidth);
 }
 
 }  // namespace player

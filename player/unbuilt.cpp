@@ -38,7 +38,6 @@ constexpr std::array kRows = {
     CommandRow{"BITMAPGETPALETTE", NotYetBuilt},
     CommandRow{"BITMAPLIST", NotYetBuilt},
     CommandRow{"BITMAPSETPALETTE", NotYetBuilt},
-    CommandRow{"BITMAPTEXT", NotYetBuilt},
     CommandRow{"BITMAPTOSCREEN", NotYetBuilt},
     CommandRow{"BITMAPTOSCREENMASK", NotYetBuilt},
     CommandRow{"BITMAPTOSCREENMERGE", NotYetBuilt},
@@ -123,17 +122,6 @@ constexpr std::array kRows = {
     CommandRow{"SCREENGETPIXEL", NotYetBuilt},
     CommandRow{"SCREENLINE", NotYetBuilt},
     CommandRow{"SCREENSETPIXEL", NotYetBuilt},
-    // text
-    CommandRow{"TEXT", NotYetBuilt},
-    CommandRow{"TEXTBACKCOLOR", NotYetBuilt},
-    CommandRow{"TEXTBEGIN", NotYetBuilt},
-    CommandRow{"TEXTCOLOR", NotYetBuilt},
-    CommandRow{"TEXTFONTFROMBITMAP", NotYetBuilt},
-    CommandRow{"TEXTNOCR", NotYetBuilt},
-    CommandRow{"TEXTSETXY", NotYetBuilt},
-    CommandRow{"TEXTTRANSCOLOR", NotYetBuilt},
-    CommandRow{"TEXTX", NotYetBuilt},
-    CommandRow{"TEXTY", NotYetBuilt},
 };
 
 }  // namespace
