@@ -42,7 +42,9 @@ void Backend::Sleep(uint32_t ms) const { SleepMilliseconds(ms); }
 void Backend::UseVirtualClock(bool on) const { platform::UseVirtualClock(on); }
 
 std::unique_ptr<Backend> CreateBackend(const BackendOptions& options) {
-  std::unique_ptr<Backend> backend = CreateBackend(ChooseDisplayBackend(options.headless));
+  std::unique_ptr<Backend> backend = ChooseDisplayBackend(options.headless) == DisplayBackend::Window
+                                         ? CreateSdlBackend(options.window)
+                                         : CreateHeadlessBackend();
   if (options.virtualClock) backend->UseVirtualClock(true);
   if (!options.answers.empty()) backend->Boxes().SetScriptedAnswers(options.answers);
   if (!options.keys.empty()) {

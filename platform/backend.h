@@ -5,10 +5,8 @@
 // themselves.
 //
 // Two back ends: headless (everything in memory: the picture, scripted input, boxes on standard
-// error, sound on the system device or the null device) and SDL2 (a window on the desktop). The
-// SDL window, its events and its dialogs come with the windowed display; until then the SDL
-// back end shows the headless display, takes input from the queue only and writes boxes to
-// standard error, and says so when the display is first asked for.
+// error, sound on the system device or the null device) and SDL2 (a window on the desktop, the
+// window system's input after the scripted input, and real dialogs for message boxes).
 //
 // A back end is used from the program's main thread; only the sound device has a thread of its
 // own (see platform/audio.h).
@@ -95,6 +93,7 @@ struct BackendOptions {
   bool virtualClock = false;  // waits advance a virtual clock at once
   std::vector<MessageAnswer> answers;  // scripted message box answers
   std::string keys;           // a key list (platform/events.h) queued as scripted input
+  WindowOptions window;       // scale and smoothing of a window on the desktop
 };
 
 // The back end of a program run: headless when asked or when no display server is reachable
@@ -104,7 +103,9 @@ std::unique_ptr<Backend> CreateBackend(const BackendOptions& options);
 // The back end for displays of `kind`.
 std::unique_ptr<Backend> CreateBackend(DisplayBackend kind);
 std::unique_ptr<Backend> CreateHeadlessBackend();
-std::unique_ptr<Backend> CreateSdlBackend();
+// The SDL back end; headless instead (said once on standard error) when SDL cannot reach the
+// display server.
+std::unique_ptr<Backend> CreateSdlBackend(const WindowOptions& options = {});
 
 // The options the sound device opens with by default (QUARN_SOUND_CAPTURE, see Audio()).
 AudioDeviceOptions DefaultAudioOptions();

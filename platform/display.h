@@ -113,6 +113,13 @@ class Display {
 
 enum class DisplayBackend { Headless, Window };
 
+// How a window on the desktop shows the buffer (the headless display has no use for them).
+struct WindowOptions {
+  int scale = 0;        // each buffer pixel as scale x scale window pixels; 0: the largest
+                        // scale whose window fits the desktop, for small pictures
+  bool smooth = false;  // enlarge with the smoothing filter instead of repeating pixels
+};
+
 // The back end to use: Headless when asked, or when no display server is reachable (neither
 // DISPLAY nor WAYLAND_DISPLAY is set), which is said once on standard error.
 DisplayBackend ChooseDisplayBackend(bool headlessRequested);

@@ -8,6 +8,7 @@
 
 #include "platform/audio.h"
 #include "platform/sdl_audio.h"
+#include "platform/sdl_session.h"
 
 namespace platform {
 namespace {
@@ -31,14 +32,10 @@ class SdlDevice final : public AudioDevice {
   SdlDevice() = default;
   ~SdlDevice() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   bool Open(int samples) {
-    if (!initialised_) {
-      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-      initialised_ = true;
-    }
+    if (!audio_.Started()) return false;
     if (device_ != 0) {
       SDL_CloseAudioDevice(device_);
       device_ = 0;
@@ -114,7 +111,7 @@ class SdlDevice final : public AudioDevice {
     }
   }
 
-  bool initialised_ = false;
+  SdlPart audio_{SDL_INIT_AUDIO};
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec have_{};
   int channels_ = 2;

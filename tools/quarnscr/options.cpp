@@ -1,5 +1,6 @@
 #include "tools/quarnscr/options.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ std::string JoinWords(int first, int argc, char** argv) {
   return line;
 }
 
+bool ParseScale(std::string_view text, int& scale) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), scale);
+  return ec == std::errc() && end == text.data() + text.size() && scale >= 1 && scale <= 16;
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options& options) {
@@ -71,6 +77,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--screenshot") {
       if (!value(text) || text.empty()) return OptionError("--screenshot needs a file name");
       options.screenshot = text;
+    } else if (arg == "--scale") {
+      int scale = 0;
+      if (!value(text) || !ParseScale(text, scale)) return OptionError("--scale needs a whole number from 1 to 16");
+      options.backend.window.scale = scale;
+    } else if (arg == "--smooth") {
+      options.backend.window.smooth = true;
     } else if (arg == "--drive") {
       if (!value(text) || !platform::ParseDriveOption(text)) {
         return OptionError("--drive needs X=DIR");

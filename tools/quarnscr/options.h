@@ -5,6 +5,9 @@
 //
 // Options start with "--" and come before the script; "--" ends them:
 //   --headless          no window: message boxes go to standard error, the default answered
+//   --scale N           show each pixel of the window as N x N (1 to 16); by default small
+//                       pictures are enlarged as far as the desktop allows
+//   --smooth            enlarge with the smoothing filter instead of repeating pixels
 //   --answer LIST       answers for message boxes ("yes,no,ok")
 //   --keys LIST         keys and clicks put in the input queue (see platform/events.h)
 //   --virtual-clock     waits advance a virtual clock at once
