@@ -140,11 +140,10 @@ bool Screen::OpenBuffer(DisplayMode requested, int width, int height) {
       break;
     default: break;
   }
+  // Rows are 8-byte aligned; sizes no picture may have are refused before any memory is asked.
+  if (width <= 0 || height <= 0 || width > INT32_MAX - 7) return false;
   const int pitch = (width + 7) & ~7;
-  if (width <= 0 || height <= 0 || width > INT32_MAX - 7 ||
-      !base::PictureSizeAllowed(static_cast<uint64_t>(pitch), static_cast<uint64_t>(height))) {
-    return false;
-  }
+  if (!base::PictureSizeAllowed(static_cast<uint64_t>(pitch), static_cast<uint64_t>(height))) return false;
 
   platform::DisplayConfig config;
   config.width = width;

@@ -147,6 +147,27 @@ TEST_F(VirtualClock, FadesTakeSixteenStepsOfTheFadeSpeed) {
   }
 }
 
+TEST(Palette, FadeInToABitmapsPalette) {
+  const std::string bitmap = "BITMAPALLOC B 2 2\nSCREENFADESPEED 0\n";
+  const std::string colour = "BITMAPSETPALETTEVALUE B 1 3302600\n";  // (200, 100, 50)
+  const std::vector<EntryCase> cases = {
+      {"SCREENGRAPHICS R 4 4\n" + bitmap + colour + "BITMAPFADEINPALETTE B", 1, {200, 100, 50}},
+      {"SCREENGRAPHICS R 4 4\n" + bitmap + colour + "BITMAPFADEINPALETTE B", 2, {0, 0, 0}},
+      // A bitmap without a palette leaves the screen's alone.
+      {"SCREENGRAPHICS R 4 4\n" + bitmap + "BITMAPFADEINPALETTE B", 2, {2, 2, 2}},
+      // Without a window the palette is taken over at once.
+      {bitmap + colour + "BITMAPFADEINPALETTE B", 1, {200, 100, 50}},
+  };
+  for (const EntryCase& c : cases) {
+    ScriptRunner runner;
+    EXPECT_EQ(runner.Run(c.script).error, "") << c.script;
+    EXPECT_EQ(EntryOf(ScreenPalette::Of(runner.In()), c.index), c.expected) << c.script;
+  }
+  ScriptRunner runner;
+  EXPECT_EQ(runner.Run("BITMAPFADEINPALETTE 9000").error,
+            testing::CommandErrorText("  Bad frame parameter:\r\n    ", "BITMAPFADEINPALETTE 9000", 1));
+}
+
 struct IndexCase {
   std::vector<std::pair<int, Entry>> entries;  // the rest are (1, 1, 1)
   int darkest, brightest;

@@ -69,6 +69,9 @@ TEST(ScreenWindow, ModesSizesAndNames) {
       {"SCREENGRAPHICS R -5 10", "0", "80", "25", ""},
       {"SCREENGRAPHICS R 10 -5", "0", "80", "25", ""},
       {"SCREENGRAPHICS R 100000 100000", "0", "80", "25", ""},
+      {"SCREENGRAPHICS R 2147483647 1", "0", "80", "25", ""},
+      // A window whose new buffer cannot be made stays, without a buffer.
+      {"SCREENGRAPHICS R 8 8\nSCREENGRAPHICS R 100000 100000", "0", "80", "25", ""},
       {"SCREENGRAPHICS R 10 10\nSCREENTEXT", "1", "80", "25", ""},
   };
   for (const ModeCase& c : cases) {
