@@ -27,7 +27,7 @@ std::unique_ptr<FrameReader> OpenFrameInput(const std::string& name, NameMode mo
       return kind.open(name, std::move(file), error);
     }
   }
-  error = "not a raw frame file, nor a PNG, GIF or BMP picture";
+  error = "not a raw frame file, nor a PNG, GIF, BMP, PCX or TGA picture";
   return nullptr;
 }
 

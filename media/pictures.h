@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "media/frame_reader.h"
 
@@ -21,5 +22,49 @@ bool ParsePng(std::span<const uint8_t> bytes, Picture& picture, std::string& err
 bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
 // Uncompressed 1-, 4- and 8-bit BMPs, bottom-up or top-down.
 bool ParseBmp(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
+
+// What a picture's header says: the facts the frame input asks of the image layer.
+struct PictureInfo {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t bitsPerPixel = 0;  // all planes or channels together
+  bool alpha = false;
+};
+
+// A true-colour picture: 4 bytes per pixel (blue, green, red, alpha; alpha 255 where the file
+// has none), rows packed, top row first.
+struct TrueColourPicture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// A picture of a format that holds either kind: palettised in `indexed`, or true colour in
+// `trueColour` (then `indexed` stays empty).
+struct DecodedPicture {
+  Picture indexed;
+  TrueColourPicture trueColour;
+  bool IsTrueColour() const { return !trueColour.pixels.empty(); }
+};
+
+// The palettised picture of `decoded`; a true-colour one is refused with a clear message until
+// colour reduction exists.
+bool TakeIndexed(DecodedPicture& decoded, const char* format, Picture& picture, std::string& error);
+
+// PCX: 1, 2, 4 or 8 bits in 1 to 4 planes (8 bits at most in all), and 8 bits in 3 or 4 planes
+// (true colour, the fourth plane alpha); run-length coded or plain. The info and content calls
+// read the first 64 bytes; IsPcx also checks the size limit of the frame input (8192 a side).
+bool PcxInfo(std::span<const uint8_t> head, PictureInfo& info);
+bool IsPcx(std::span<const uint8_t> head);
+bool DecodePcx(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error);
+bool ParsePcx(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
+
+// TGA: colour-mapped (8-bit indices), grey (8 bits, or 16 with alpha) and true colour (15, 16,
+// 24 or 32 bits), plain or run-length coded, from any corner. TGA has no signature: the content
+// test takes a header whose every field is one the format allows, with sides up to 8192.
+bool TgaInfo(std::span<const uint8_t> head, PictureInfo& info);
+bool IsTga(std::span<const uint8_t> head);
+bool DecodeTga(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error);
+bool ParseTga(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
 
 }  // namespace media

@@ -28,11 +28,24 @@ class StillPicture final : public FrameReader {
 
 }  // namespace
 
+bool TakeIndexed(DecodedPicture& decoded, const char* format, Picture& picture, std::string& error) {
+  if (decoded.IsTrueColour()) {
+    error = std::string(format) +
+            " picture is true colour, which needs colour reduction to 8-bit frames (not available yet)";
+    return false;
+  }
+  picture = std::move(decoded.indexed);
+  return true;
+}
+
 bool ParsePicture(std::span<const uint8_t> bytes, Picture& picture, std::string& error) {
   if (IsPng(bytes)) return ParsePng(bytes, picture, error);
   if (IsGif(bytes)) return ParseGif(bytes, picture, error);
   if (IsBmp(bytes)) return ParseBmp(bytes, picture, error);
-  error = "not a PNG, GIF or BMP picture";
+  if (IsPcx(bytes)) return ParsePcx(bytes, picture, error);
+  // Last: TGA files have no signature.
+  if (IsTga(bytes)) return ParseTga(bytes, picture, error);
+  error = "not a PNG, GIF, BMP, PCX or TGA picture";
   return false;
 }
 

@@ -62,6 +62,27 @@ Bytes Raw(uint32_t frames) {
   return b;
 }
 
+// A plain 8-bit PCX of 2 x 1 pixels without a palette.
+Bytes Pcx() {
+  Bytes b(128, 0);
+  b[0] = 0x0A;
+  b[1] = 5;
+  b[3] = 8;
+  b[8] = 1;  // xMax
+  b[65] = 1;
+  b[66] = 2;  // bytes per line
+  b.insert(b.end(), {7, 9});
+  return b;
+}
+
+// A 2 x 1 TGA: grey levels, or true colour of 24 bits.
+Bytes Tga(bool trueColour) {
+  Bytes b = {0, 0, static_cast<uint8_t>(trueColour ? 2 : 3), 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0,
+             static_cast<uint8_t>(trueColour ? 24 : 8), 0};
+  b.insert(b.end(), trueColour ? 6 : 2, 5);
+  return b;
+}
+
 class FrameInput : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const Bytes& bytes) {
@@ -93,8 +114,12 @@ TEST_F(FrameInput, ReadersAreChosenByContent) {
   const Case cases[] = {
       {"frames.bmp", Raw(3), "", 3, ""},
       {"picture.raw", Bmp(5, 3), "BMP still image", 1, ""},
-      {"text.raw", Bytes{'h', 'e', 'l', 'l', 'o'}, nullptr, 0, "not a raw frame file, nor a PNG, GIF or BMP picture"},
-      {"empty.raw", Bytes{}, nullptr, 0, "not a raw frame file, nor a PNG, GIF or BMP picture"},
+      {"text.raw", Bytes{'h', 'e', 'l', 'l', 'o'}, nullptr, 0, "not a raw frame file, nor a PNG, GIF, BMP, PCX or TGA picture"},
+      {"empty.raw", Bytes{}, nullptr, 0, "not a raw frame file, nor a PNG, GIF, BMP, PCX or TGA picture"},
+      {"picture.raw", Pcx(), "PCX still image", 1, ""},
+      {"grey.raw", Tga(false), "TGA still image", 1, ""},
+      {"colour.tga", Tga(true), "TGA still image", 0,
+       "TGA picture is true colour, which needs colour reduction to 8-bit frames (not available yet)"},
       {"broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "PNG still image", 0, "not a readable PNG file"},
       {"broken.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, "GIF still image", 0, "not a readable GIF file"},
       {"pic?.raw", Bytes{}, "List", 0, ""},  // a pattern, whatever file has that name
