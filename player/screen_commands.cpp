@@ -1,5 +1,6 @@
 // The screen and window commands: SCREENGRAPHICS makes the window and its buffer, SCREENTEXT
 // ends them; the others keep the settings for the next window or report on the current one.
+// SYSTEMDISPLAYRESOLUTION is the display's side of the system commands.
 #include <array>
 #include <string>
 
@@ -128,6 +129,9 @@ void CmdScreenHeight(Machine& m) {
   m.VarSetNumber(result, screen.HasWindow() ? screen.Height() : 25);
 }
 
+// The desktop keeps its resolution: full-screen modes fill it scaled instead of switching it.
+void CmdSystemDisplayResolution(Machine& m) { Screen::Of(m).SetDisplayResolution(m.NeedNumber()); }
+
 constexpr std::array kRows = {
     CommandRow{"SCREENGRAPHICS", CmdScreenGraphics},
     CommandRow{"SCREENHEIGHT", CmdScreenHeight},
@@ -142,6 +146,7 @@ constexpr std::array kRows = {
     CommandRow{"SCREENWINDOWHWND", CmdScreenWindowHwnd},
     CommandRow{"SCREENWINDOWPOS", CmdScreenWindowPos},
     CommandRow{"SCREENWINDOWTITLE", CmdScreenWindowTitle},
+    CommandRow{"SYSTEMDISPLAYRESOLUTION", CmdSystemDisplayResolution},
 };
 
 }  // namespace

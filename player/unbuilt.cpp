@@ -55,7 +55,6 @@ constexpr std::array kRows = {
     CommandRow{"SYSTEMCURRENTEXE", NotYetBuilt},
     CommandRow{"SYSTEMCURRENTSCRIPT", NotYetBuilt},
     CommandRow{"SYSTEMDATETIME", NotYetBuilt},
-    CommandRow{"SYSTEMDISPLAYRESOLUTION", NotYetBuilt},
     CommandRow{"SYSTEMMEMORY", NotYetBuilt},
     CommandRow{"SYSTEMOSMAJOR", NotYetBuilt},
     CommandRow{"SYSTEMOSMINOR", NotYetBuilt},

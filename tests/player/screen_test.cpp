@@ -73,6 +73,8 @@ TEST(ScreenWindow, ModesSizesAndNames) {
       // A window whose new buffer cannot be made stays, without a buffer.
       {"SCREENGRAPHICS R 8 8\nSCREENGRAPHICS R 100000 100000", "0", "80", "25", ""},
       {"SCREENGRAPHICS R 10 10\nSCREENTEXT", "1", "80", "25", ""},
+      // The desktop's resolution is never switched; the window is as asked.
+      {"SYSTEMDISPLAYRESOLUTION 2\nSYSTEMDISPLAYRESOLUTION 9\nSCREENGRAPHICS R 8 8", "1", "8", "8", "DIBSection"},
   };
   for (const ModeCase& c : cases) {
     ScriptRunner runner;
