@@ -1,11 +1,10 @@
-// The BITMAP commands: allocating and freeing the numbered bitmaps, drawing into them, copying
-// between bitmaps, and their palettes. The commands that meet the screen are in
-// bitmap_screen_commands.cpp; BITMAPTEXT belongs to the text family and BITMAPFADEINPALETTE to
-// the palette family.
+// The BITMAP commands that stay off the screen: allocating and freeing the numbered bitmaps,
+// drawing into them, copying between bitmaps, and their palette values. Those that meet the
+// screen or its palette are in bitmap_screen_commands.cpp; BITMAPTEXT belongs to the text
+// family and BITMAPFADEINPALETTE to the palette family.
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "player/bitmaps.h"
@@ -23,12 +22,6 @@ constexpr std::string_view kTooLarge = "  Bitmap too large in command:\r\n    ";
 Bitmap& NeedBitmap(Machine& m) { return BitmapTable::Of(m).Need(m, m.NeedNumber()); }
 
 uint8_t NeedColour(Machine& m) { return static_cast<uint8_t>(m.NeedNumber()); }
-
-// a + b without overflow: sums past the int range stop at its ends, which lie outside any
-// bitmap, so figures reaching that far are clipped the same.
-int Saturated(int64_t value) {
-  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 // The pixel BITMAPSETPIXEL and BITMAPGETPIXEL address: each coordinate is cut to the last
 // column or row, compared unsigned, so a negative one addresses the last column or row.
@@ -111,8 +104,8 @@ void CmdBitmapBox(Machine& m) {
   const int w = m.NeedNumber();
   const int h = m.NeedNumber();
   const uint8_t colour = NeedColour(m);
-  const int right = Saturated(int64_t{x} + w);
-  const int bottom = Saturated(int64_t{y} + h);
+  const int right = AddClamped(x, w);
+  const int bottom = AddClamped(y, h);
   base::Surface& pixels = bitmap.pixels;
   DrawLine(pixels, x, y, right, y, colour);
   DrawLine(pixels, right, y, right, bottom, colour);

@@ -6,7 +6,9 @@
 // Nothing here reads or writes outside a surface or the screen buffer: callers apply the
 // commands' own cutting rules, and whatever still reaches past an edge is clipped.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "vocabulary/rect.h"
 #include "vocabulary/surface.h"
@@ -14,6 +16,13 @@
 namespace player {
 
 class Machine;
+
+// a + b, held inside the int range: coordinates that far out lie outside every surface and
+// every screen, so a figure reaching them is clipped the same as by the true sum.
+inline int AddClamped(int a, int b) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
+}
 
 // The line from (x1, y1) to (x2, y2), both ends included, drawn downwards from the upper end:
 // Bresenham along the longer axis (along y when both are equal), the minor coordinate moving

@@ -15,6 +15,8 @@ CommandRows DebugCommands();
 CommandRows ScreenCommands();
 CommandRows PaletteCommands();
 CommandRows BitmapCommands();
+CommandRows BitmapScreenCommands();
+CommandRows ScreenDrawingCommands();
 CommandRows TextCommands();
 CommandRows UnbuiltCommands();
 
@@ -22,7 +24,7 @@ std::span<const CommandRows> CommandFamilies() {
   static const std::array families = {
       FlowCommands(), VariableCommands(), ArithmeticCommands(),
       StringCommands(), DebugCommands(), ScreenCommands(), PaletteCommands(),
-      BitmapCommands(),
+      BitmapCommands(), BitmapScreenCommands(), ScreenDrawingCommands(),
       TextCommands(),
       UnbuiltCommands(),
   };

@@ -32,16 +32,6 @@ constexpr std::array kRows = {
     CommandRow{"ANIMATIONTRACKS", NotYetBuilt},
     CommandRow{"ANIMATIONWIDTH", NotYetBuilt},
     // bitmaps
-    CommandRow{"BITMAPFROMSCREEN", NotYetBuilt},
-    CommandRow{"BITMAPGETBRIGHTESTPALETTEINDEX", NotYetBuilt},
-    CommandRow{"BITMAPGETDARKESTPALETTEINDEX", NotYetBuilt},
-    CommandRow{"BITMAPGETPALETTE", NotYetBuilt},
-    CommandRow{"BITMAPLIST", NotYetBuilt},
-    CommandRow{"BITMAPSETPALETTE", NotYetBuilt},
-    CommandRow{"BITMAPTOSCREEN", NotYetBuilt},
-    CommandRow{"BITMAPTOSCREENMASK", NotYetBuilt},
-    CommandRow{"BITMAPTOSCREENMERGE", NotYetBuilt},
-    CommandRow{"BITMAPTOSCREENTRANS", NotYetBuilt},
     // system
     CommandRow{"DELAY", NotYetBuilt},
     CommandRow{"DELAYUNTIL", NotYetBuilt},
@@ -114,13 +104,6 @@ constexpr std::array kRows = {
     CommandRow{"MOUSEX", NotYetBuilt},
     CommandRow{"MOUSEY", NotYetBuilt},
     // screen
-    CommandRow{"SCREENADJUSTXY", NotYetBuilt},
-    CommandRow{"SCREENBOX", NotYetBuilt},
-    CommandRow{"SCREENCLEAR", NotYetBuilt},
-    CommandRow{"SCREENFILLEDBOX", NotYetBuilt},
-    CommandRow{"SCREENGETPIXEL", NotYetBuilt},
-    CommandRow{"SCREENLINE", NotYetBuilt},
-    CommandRow{"SCREENSETPIXEL", NotYetBuilt},
 };
 
 }  // namespace

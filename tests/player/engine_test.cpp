@@ -196,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"DEBUGTEXT", kNeedParameter, "DEBUGTEXT ", 1},
         ErrorCase{"CALL \"no such script\"", "  Error opening script in command:\r\n    ",
                   "CALL \"no such script\"", 1},
-        ErrorCase{"SCREENCLEAR 0", "  Command not available in this version:\r\n    ",
-                  "SCREENCLEAR 0", 1}));
+        ErrorCase{"ANIMATIONCLOSE 3000", "  Command not available in this version:\r\n    ",
+                  "ANIMATIONCLOSE 3000", 1}));
 
 TEST(Engine, ErrorsWithoutDetailAndUnknownLabels) {
   {
