@@ -179,6 +179,10 @@ bool DecodePcx(std::span<const uint8_t> b, DecodedPicture& picture, std::string&
       continue;
     }
     uint8_t* out = picture.indexed.pixels.Row(static_cast<int>(y));
+    if (h.bits == 8) {  // one plane of whole bytes
+      std::copy_n(line.begin(), width, out);
+      continue;
+    }
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t bit = x * h.bits;
       const uint32_t shift = 8 - h.bits - bit % 8;

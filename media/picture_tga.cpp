@@ -103,20 +103,26 @@ bool ReadPixels(std::span<const uint8_t> data, const TgaHeader& h, std::vector<u
   }
   pixels.resize(total);
   size_t at = 0, filled = 0;
-  while (filled < total) {
+  size_t remaining = size_t{h.info.width} * h.info.height;  // pixels still to come
+  while (remaining > 0) {
     if (at >= data.size()) return false;
     const uint8_t packet = data[at++];
-    const size_t count = std::min<size_t>((packet & 0x7Fu) + 1, (total - filled) / pixelBytes);
+    const size_t count = std::min<size_t>((packet & 0x7Fu) + 1, remaining);
     if (packet & 0x80) {
       if (data.size() - at < pixelBytes) return false;
-      for (size_t i = 0; i < count; ++i) std::copy_n(&data[at], pixelBytes, &pixels[filled + i * pixelBytes]);
+      if (pixelBytes == 1) {
+        std::fill_n(&pixels[filled], count, data[at]);
+      } else {
+        for (size_t i = 0; i < count; ++i) std::copy_n(&data[at], pixelBytes, &pixels[filled + i * pixelBytes]);
+      }
       at += pixelBytes;
     } else {
-      if ((data.size() - at) / pixelBytes < count) return false;
+      if (data.size() - at < count * pixelBytes) return false;
       std::copy_n(&data[at], count * pixelBytes, &pixels[filled]);
       at += count * pixelBytes;
     }
     filled += count * pixelBytes;
+    remaining -= count;
   }
   return true;
 }
