@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: mox encode INPUT OUT.qrn [options]\n"
     "  INPUT            an 8-bit FLIC animation (.fli, .flc), a raw frame file (RAWB),\n"
-    "                   a PNG, GIF or BMP picture, or numbered pictures:\n"
+    "                   an 8-bit PNG, GIF, BMP, PCX or TGA picture, or numbered pictures:\n"
     "                   pic???.png, pic???.png*FIRST or pic???.png*FIRST-LAST\n"
     "  --rate FPS       frames per second (default: the input's own, else 10)\n"
     "  --version 2|4    file version (default 4: full blocks may be doubled or halved)\n"
