@@ -50,6 +50,9 @@ bool SdlDisplay::Open(const DisplayConfig& config) {
   if (window_ == nullptr) return false;
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (config.accelerated || options_.smooth) {
+    blitter_ = blit::Blitter::Create(blit::kRgb565 | (options_.smooth ? blit::kSmoothed : 0u));
+  }
   if (renderer_ == nullptr || !MakeTexture(config.width, config.height)) {
     Close();
     return false;
@@ -70,12 +73,27 @@ void SdlDisplay::Close() {
   renderer_ = nullptr;
   window_ = nullptr;
   shown_ = {};
+  blitter_.reset();
+  blitterPalette_ = false;
+  blitterUsed_ = false;
+  texturePixels_ = {};
+  scratch_ = {};
   stale_ = false;
 }
 
 bool SdlDisplay::MakeTexture(int width, int height) {
-  SDL_Texture* texture =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  SDL_Texture* texture = nullptr;
+  if (blitter_) {
+    const int scale = TextureScale();
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width * scale,
+                                height * scale);
+    // A texture the graphics card cannot hold (a doubled large picture): the picture goes
+    // through the palette directly instead.
+    if (texture == nullptr) blitter_.reset();
+  }
+  if (texture == nullptr) {
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  }
   if (texture == nullptr) return false;
   SDL_SetTextureScaleMode(texture, options_.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -85,7 +103,13 @@ bool SdlDisplay::MakeTexture(int width, int height) {
 
 void SdlDisplay::ClearPicture() {
   shown_.assign(static_cast<size_t>(config_.width) * static_cast<size_t>(config_.height), TexturePixel({}));
-  SDL_UpdateTexture(texture_, nullptr, shown_.data(), config_.width * 4);
+  if (blitter_) {
+    const int scale = TextureScale();
+    texturePixels_.assign(shown_.size() * static_cast<size_t>(scale * scale), 0);
+    SDL_UpdateTexture(texture_, nullptr, texturePixels_.data(), config_.width * scale * 2);
+  } else {
+    SDL_UpdateTexture(texture_, nullptr, shown_.data(), config_.width * 4);
+  }
   stale_ = true;
 }
 
@@ -93,10 +117,13 @@ int SdlDisplay::ChooseScale(int width, int height) const {
   // Every side stays within the largest picture, whatever the scale asked.
   const int largest = std::max(1, kMaxSide / std::max(width, height));
   if (options_.scale > 0) return std::min(options_.scale, largest);
+  // Smoothing doubles: the window shows it at twice the size at least.
+  const int least = options_.smooth ? 2 : 1;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return std::min(least, largest);
   // Room for the window's frame and the desktop's panels.
-  return std::min(WholeScaleThatFits(width, height, usable.w * 9 / 10, usable.h * 9 / 10), largest);
+  const int fits = WholeScaleThatFits(width, height, usable.w * 9 / 10, usable.h * 9 / 10);
+  return std::min(std::max(fits, least), largest);
 }
 
 void SdlDisplay::SizeWindow() {
@@ -137,6 +164,7 @@ void SdlDisplay::SetPalette(int first, std::span<const Rgb> colours) {
     palette_.Set(entry, colours[i]);
     colours_[entry] = TexturePixel(colours[i]);
   }
+  blitterPalette_ = false;
 }
 
 bool SdlDisplay::Present(const Surface& frame, Rect rect) {
@@ -149,11 +177,51 @@ bool SdlDisplay::Present(const Surface& frame, Rect rect) {
     uint32_t* target = shown_.data() + static_cast<size_t>(y) * width + static_cast<size_t>(shown.x);
     for (int x = 0; x < shown.width; ++x) target[x] = colours_[source[x]];
   }
-  const SDL_Rect area{shown.x, shown.y, shown.width, shown.height};
-  SDL_UpdateTexture(texture_, &area, shown_.data() + static_cast<size_t>(shown.y) * width + static_cast<size_t>(shown.x),
-                    config_.width * 4);
+  if (blitter_) {
+    Blit(frame, shown);
+  } else {
+    const SDL_Rect area{shown.x, shown.y, shown.width, shown.height};
+    SDL_UpdateTexture(texture_, &area, shown_.data() + static_cast<size_t>(shown.y) * width + static_cast<size_t>(shown.x),
+                      config_.width * 4);
+  }
   stale_ = true;
   return true;
+}
+
+void SdlDisplay::Blit(const Surface& frame, const Rect& rect) {
+  if (!blitterPalette_) {
+    // The palette as last set, taken once for all the rectangles until it changes again.
+    blitter_->SetPalette(palette_.Bytes(), 0);
+    blitterPalette_ = true;
+  }
+  blitterUsed_ = true;
+  const int scale = TextureScale();
+  const size_t textureWidth = static_cast<size_t>(config_.width) * static_cast<size_t>(scale);
+  const ptrdiff_t texturePitch = static_cast<ptrdiff_t>(textureWidth * 2);
+  auto* texture = reinterpret_cast<uint8_t*>(texturePixels_.data());
+  const uint8_t* origin = frame.Row(0);
+  if (blitter_->Mode() != blit::BlitMode::Smooth16) {
+    blitter_->Blit(texture, texturePitch, rect.x, rect.y, origin, frame.Pitch(), rect.x, rect.y, rect.width, rect.height);
+  } else {
+    // Smoothing blends each pixel with its left and upper neighbours: the rectangle is smoothed
+    // together with the column and row before it, and only its own part is kept, so it joins
+    // the picture around it without a seam.
+    const int left = rect.x > 0 ? 1 : 0;
+    const int up = rect.y > 0 ? 1 : 0;
+    const size_t scratchWidth = static_cast<size_t>(rect.width + left) * 2;
+    scratch_.resize(scratchWidth * static_cast<size_t>(rect.height + up) * 2);
+    blitter_->Blit(reinterpret_cast<uint8_t*>(scratch_.data()), static_cast<ptrdiff_t>(scratchWidth * 2), 0, 0,
+                   origin, frame.Pitch(), rect.x - left, rect.y - up, rect.width + left, rect.height + up);
+    for (size_t y = 0; y < static_cast<size_t>(rect.height) * 2; ++y) {
+      const uint16_t* from = scratch_.data() + (y + 2 * static_cast<size_t>(up)) * scratchWidth + 2 * static_cast<size_t>(left);
+      uint16_t* to = texturePixels_.data() + (static_cast<size_t>(rect.y) * 2 + y) * textureWidth + static_cast<size_t>(rect.x) * 2;
+      std::copy_n(from, static_cast<size_t>(rect.width) * 2, to);
+    }
+  }
+  const SDL_Rect area{rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale};
+  SDL_UpdateTexture(texture_, &area,
+                    texturePixels_.data() + static_cast<size_t>(area.y) * textureWidth + static_cast<size_t>(area.x),
+                    static_cast<int>(texturePitch));
 }
 
 Rect SdlDisplay::AreaIn(int outerWidth, int outerHeight) const {

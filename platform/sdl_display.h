@@ -3,7 +3,9 @@
 //
 // The buffer reaches the window through a streaming texture: Present() converts the rectangle
 // through the palette into a copy of the picture (which Screenshot() returns, so nothing is read
-// back from the graphics card) and hands that rectangle to the texture. The window is redrawn
+// back from the graphics card) and hands that rectangle to the texture. On the accelerated path
+// and with smoothing the texture is 16-bit (5-6-5) instead, filled by the blitter: converted
+// 1x, or doubled with smoothing. The window is redrawn
 // from the texture when the event pump next runs (Flush()), so the many rectangles of one
 // animation frame make one redraw.
 //
@@ -18,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "blit/blitter.h"
 #include "platform/display.h"
 #include "platform/sdl_session.h"
 
@@ -52,6 +55,9 @@ class SdlDisplay final : public Display {
   int DesktopBitsPerPixel() const override;
   bool Screenshot(RgbImage& image) const override;
   bool IsHeadless() const override { return false; }
+  std::string AcceleratedBlitterName() const override {
+    return blitter_ && blitterUsed_ ? blitter_->Name() : std::string();
+  }
 
   // ---- for the event pump and the dialogs --------------------------------------------------
   SDL_Window* Window() const { return window_; }
@@ -73,6 +79,10 @@ class SdlDisplay final : public Display {
 
  private:
   bool MakeTexture(int width, int height);
+  // The texture's pixels per buffer pixel across and down.
+  int TextureScale() const { return blitter_ ? blitter_->Scale() : 1; }
+  // Converts a presented rectangle (inside the buffer) into the 16-bit texture.
+  void Blit(const Surface& frame, const Rect& rect);
   void ClearPicture();
   int ChooseScale(int width, int height) const;
   void SizeWindow();
@@ -90,7 +100,12 @@ class SdlDisplay final : public Display {
   SDL_Texture* texture_ = nullptr;
   base::Palette palette_;
   std::array<uint32_t, kPaletteSize> colours_{};  // the palette as texture pixels (0xFFRRGGBB)
-  std::vector<uint32_t> shown_;                   // the presented picture, as texture pixels
+  std::vector<uint32_t> shown_;                   // the presented picture (0xFFRRGGBB)
+  std::unique_ptr<blit::Blitter> blitter_;        // the 16-bit paths only
+  bool blitterPalette_ = false;                   // the blitter has the current palette
+  bool blitterUsed_ = false;                      // it has converted a presentation
+  std::vector<uint16_t> texturePixels_;           // the 16-bit texture's picture
+  std::vector<uint16_t> scratch_;                 // smoothing a rectangle with its neighbours
 };
 
 }  // namespace platform

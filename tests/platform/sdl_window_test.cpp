@@ -101,9 +101,19 @@ DisplayConfig Config(int width, int height) {
   return config;
 }
 
-TEST_F(DummyVideo, ShowsWhatTheHeadlessDisplayShows) {
+// Through the palette directly, on the accelerated path (16-bit 1x) and smoothed (16-bit 2x
+// smoothing): the screenshots are the headless display's all the same.
+struct Path {
+  bool accelerated;
+  bool smooth;
+  const char* blitter;
+};
+class DummyVideoPaths : public DummyVideo, public ::testing::WithParamInterface<Path> {};
+
+TEST_P(DummyVideoPaths, ShowsWhatTheHeadlessDisplayShows) {
   WindowOptions options;
   options.scale = 2;
+  options.smooth = GetParam().smooth;
   SdlDisplay window(nullptr, options);
   if (!window.Usable()) GTEST_SKIP() << "SDL has no dummy video driver here";
   auto memory = CreateHeadlessDisplay();
@@ -113,7 +123,10 @@ TEST_F(DummyVideo, ShowsWhatTheHeadlessDisplayShows) {
   const Surface upsideDown = Surface::Over(std::span<const uint8_t>(pixels), 13, 9, 16, true);
   const Rgb red{255, 0, 0};
   for (Display* display : {static_cast<Display*>(&window), memory.get()}) {
-    ASSERT_TRUE(display->Open(Config(13, 9)));
+    DisplayConfig config = Config(13, 9);
+    config.accelerated = GetParam().accelerated;
+    ASSERT_TRUE(display->Open(config));
+    EXPECT_EQ(display->AcceleratedBlitterName(), "");
     display->SetPalette(0, RampPalette());
     EXPECT_TRUE(display->Present(buffer, {2, 3, 4, 5}));
     display->SetPalette(-250, RampPalette());
@@ -130,6 +143,7 @@ TEST_F(DummyVideo, ShowsWhatTheHeadlessDisplayShows) {
   EXPECT_EQ(shown.height, 9);
   EXPECT_EQ(shown.pixels, expected.pixels);
   EXPECT_EQ(window.Palette(), memory->Palette());
+  EXPECT_EQ(window.AcceleratedBlitterName(), GetParam().blitter);
   window.Flush();
 
   int width = 0;
@@ -157,6 +171,11 @@ TEST_F(DummyVideo, ShowsWhatTheHeadlessDisplayShows) {
   EXPECT_FALSE(window.Screenshot(shown));
   EXPECT_FALSE(window.Open(Config(0, 9)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, DummyVideoPaths,
+                         ::testing::Values(Path{false, false, ""}, Path{true, false, "16-bit 1x"},
+                                           Path{false, true, "16-bit 2x Smoothing"},
+                                           Path{true, true, "16-bit 2x Smoothing"}));
 
 // One SDL event in, the platform events it gives out.
 struct Translation {

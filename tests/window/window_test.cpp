@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "blit/blitter.h"
 #include "platform/backend.h"
 #include "sdl_leak_suppressions.h"
 #include "x_server.h"
@@ -77,9 +78,10 @@ struct OpenWindow {
   std::unique_ptr<platform::Backend> backend;
   platform::Display* display = nullptr;
 
-  OpenWindow(const std::string& title, int scale) {
+  OpenWindow(const std::string& title, int scale, bool accelerated = false, bool smooth = false) {
     platform::BackendOptions options;
     options.window.scale = scale;
+    options.window.smooth = smooth;
     backend = platform::CreateBackend(options);
     if (backend->Kind() != platform::DisplayBackend::Window) return;
     platform::DisplayConfig config;
@@ -88,6 +90,7 @@ struct OpenWindow {
     config.title = title;
     config.x = 10;
     config.y = 20;
+    config.accelerated = accelerated;
     if (backend->Screen().Open(config)) display = &backend->Screen();
   }
   // Drains the back end's events, keeping what they say.
@@ -183,6 +186,108 @@ TEST_F(XServerTest, PresentedRectanglesReachTheWindowAtEachScale) {
     platform::RgbImage screenshot;
     ASSERT_TRUE(window.display->Screenshot(screenshot));
     EXPECT_EQ(screenshot.pixels, partly.pixels);
+  }
+}
+
+// A 5-6-5 colour as the window shows it: each component widened by repeating its top bits.
+Rgb Widen(uint16_t colour) {
+  const unsigned red = colour >> 11;
+  const unsigned green = (colour >> 5) & 63u;
+  const unsigned blue = colour & 31u;
+  return {static_cast<uint8_t>(red << 3 | red >> 2), static_cast<uint8_t>(green << 2 | green >> 4),
+          static_cast<uint8_t>(blue << 3 | blue >> 2)};
+}
+
+bool Near(uint8_t a, uint8_t b) { return a + 1 >= b && b + 1 >= a; }
+
+// The window's pixels show the 16-bit `texture` (textureWidth across), each texture pixel as
+// repeat x repeat window pixels; graphics cards widen 5 and 6 bits by rounding, hence one step
+// of leeway.
+bool ShowsTexture(const platform::RgbImage& window, const std::vector<uint16_t>& texture, int textureWidth,
+                  int repeat, std::string* where) {
+  const int textureHeight = static_cast<int>(texture.size()) / textureWidth;
+  if (window.width < textureWidth * repeat || window.height < textureHeight * repeat) {
+    *where = "window " + std::to_string(window.width) + "x" + std::to_string(window.height);
+    return false;
+  }
+  for (int y = 0; y < textureHeight * repeat; ++y) {
+    for (int x = 0; x < textureWidth * repeat; ++x) {
+      const Rgb want = Widen(texture[static_cast<size_t>(y / repeat * textureWidth + x / repeat)]);
+      const Rgb got = window.At(x, y);
+      if (!Near(got.red, want.red) || !Near(got.green, want.green) || !Near(got.blue, want.blue)) {
+        *where = "window pixel " + std::to_string(x) + "," + std::to_string(y);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST_F(XServerTest, AcceleratedAndSmoothedWindowsShowTheBlittersPicture) {
+  struct Path {
+    const char* name;
+    bool accelerated;
+    bool smooth;
+    uint32_t blitterFlags;
+  };
+  for (const Path& path : {Path{"accelerated", true, false, blit::kRgb565},
+                           Path{"smoothed", false, true, blit::kRgb565 | blit::kSmoothed}}) {
+    const std::string title = std::string("Quarn ") + path.name + " test";
+    constexpr int kScale = 2;
+    OpenWindow window(title, kScale, path.accelerated, path.smooth);
+    ASSERT_NE(window.display, nullptr);
+    EXPECT_EQ(window.display->AcceleratedBlitterName(), "");  // nothing converted yet
+    window.display->SetPalette(0, TestPalette());
+    const Picture first;
+    ASSERT_TRUE(window.display->Present(first.View(), {0, 0, Picture::kWidth, Picture::kHeight}));
+
+    // What the blitter makes of the same pictures, whole.
+    const auto reference = blit::Blitter::Create(path.blitterFlags);
+    ASSERT_NE(reference, nullptr);
+    std::vector<uint8_t> palette;
+    for (const Rgb& colour : TestPalette()) palette.insert(palette.end(), {colour.red, colour.green, colour.blue});
+    reference->SetPalette(palette, 0);
+    const int textureScale = reference->Scale();
+    const int textureWidth = Picture::kWidth * textureScale;
+    const auto whole = [&](const Picture& picture) {
+      std::vector<uint16_t> texture(static_cast<size_t>(textureWidth * Picture::kHeight * textureScale));
+      reference->Blit(reinterpret_cast<uint8_t*>(texture.data()), textureWidth * 2, 0, 0, picture.pixels.data(),
+                      Picture::kWidth, 0, 0, Picture::kWidth, Picture::kHeight);
+      return texture;
+    };
+    std::vector<uint16_t> expected = whole(first);
+
+    XWindowId id = 0;
+    ASSERT_TRUE(Within5Seconds([&] { return (id = server_.FindWindow(title)) != 0; }, [&] { window.Pump(); }));
+    platform::RgbImage captured;
+    std::string where;
+    EXPECT_TRUE(Within5Seconds(
+        [&] { return server_.Capture(id, captured) && ShowsTexture(captured, expected, textureWidth, kScale / textureScale, &where); },
+        [&] { window.Pump(); }))
+        << path.name << ": the server's picture differs at " << where;
+    EXPECT_EQ(window.display->AcceleratedBlitterName(), reference->Name());
+
+    // A rectangle presented later joins the picture around it as if all had been converted at
+    // once (smoothing blends with the pixels left of and above it).
+    Picture second;
+    for (uint8_t& pixel : second.pixels) pixel = static_cast<uint8_t>(255 - pixel);
+    const platform::Rect rect{5, 4, 10, 8};
+    ASSERT_TRUE(window.display->Present(second.View(), rect));
+    const std::vector<uint16_t> after = whole(second);
+    for (int y = rect.y * textureScale; y < (rect.y + rect.height) * textureScale; ++y) {
+      for (int x = rect.x * textureScale; x < (rect.x + rect.width) * textureScale; ++x) {
+        expected[static_cast<size_t>(y * textureWidth + x)] = after[static_cast<size_t>(y * textureWidth + x)];
+      }
+    }
+    EXPECT_TRUE(Within5Seconds(
+        [&] { return server_.Capture(id, captured) && ShowsTexture(captured, expected, textureWidth, kScale / textureScale, &where); },
+        [&] { window.Pump(); }))
+        << path.name << ": after a rectangle the server's picture differs at " << where;
+    // Screenshots keep the palette's exact colours.
+    platform::RgbImage screenshot;
+    ASSERT_TRUE(window.display->Screenshot(screenshot));
+    const auto inside = [&](int x, int y) { return x >= 5 && x < 15 && y >= 4 && y < 12; };
+    EXPECT_EQ(screenshot.pixels, Expected(second, inside, first).pixels);
   }
 }
 
