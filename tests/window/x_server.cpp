@@ -138,6 +138,12 @@ void XServer::Focus(XWindowId window) const {
   XSync(display, False);
 }
 
+void XServer::FocusNothing() const {
+  ::Display* display = connection_->display;
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+}
+
 void XServer::RequestClose(XWindowId window) const {
   ::Display* display = connection_->display;
   XEvent event{};

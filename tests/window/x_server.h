@@ -29,8 +29,9 @@ class XServer {
   void MovePointer(XWindowId window, int x, int y) const;
   void Click(unsigned button) const;
   void PressKey(unsigned long keySymbol, bool shift = false) const;
-  // Gives the window the keyboard focus.
+  // Gives the window the keyboard focus; takes it from every window.
   void Focus(XWindowId window) const;
+  void FocusNothing() const;
   // Clicks the window's close box, as a window manager does.
   void RequestClose(XWindowId window) const;
 
