@@ -20,6 +20,9 @@ bool ValidSize(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
 }
 
+// Smoothing doubles the picture; past half the largest side it shows the picture as it is.
+bool Doubles(int width, int height) { return width <= kMaxSide / 2 && height <= kMaxSide / 2; }
+
 uint32_t TexturePixel(Rgb colour) {
   return 0xFF000000u | uint32_t{colour.red} << 16 | uint32_t{colour.green} << 8 | colour.blue;
 }
@@ -50,8 +53,9 @@ bool SdlDisplay::Open(const DisplayConfig& config) {
   if (window_ == nullptr) return false;
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (config.accelerated || options_.smooth) {
-    blitter_ = blit::Blitter::Create(blit::kRgb565 | (options_.smooth ? blit::kSmoothed : 0u));
+  const bool smooth = options_.smooth && Doubles(config.width, config.height);
+  if (config.accelerated || smooth) {
+    blitter_ = blit::Blitter::Create(blit::kRgb565 | (smooth ? blit::kSmoothed : 0u));
   }
   if (renderer_ == nullptr || !MakeTexture(config.width, config.height)) {
     Close();
@@ -81,18 +85,31 @@ void SdlDisplay::Close() {
   stale_ = false;
 }
 
-bool SdlDisplay::MakeTexture(int width, int height) {
-  SDL_Texture* texture = nullptr;
+SDL_Texture* SdlDisplay::NewTexture(int width, int height) const {
   if (blitter_) {
     const int scale = TextureScale();
-    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width * scale,
-                                height * scale);
-    // A texture the graphics card cannot hold (a doubled large picture): the picture goes
-    // through the palette directly instead.
-    if (texture == nullptr) blitter_.reset();
+    return SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width * scale,
+                             height * scale);
   }
-  if (texture == nullptr) {
-    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  return SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+}
+
+bool SdlDisplay::SoftwareRenderer() const {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+bool SdlDisplay::MakeTexture(int width, int height) {
+  SDL_Texture* texture = NewTexture(width, height);
+  if (texture == nullptr && !SoftwareRenderer()) {
+    // Larger than the graphics card's textures: SDL's own renderer has no such limit. A window
+    // has one renderer at a time, so the card's goes first.
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return false;
+    texture = NewTexture(width, height);
   }
   if (texture == nullptr) return false;
   SDL_SetTextureScaleMode(texture, options_.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
@@ -132,7 +149,13 @@ void SdlDisplay::SizeWindow() {
 }
 
 bool SdlDisplay::Resize(int width, int height) {
-  if (!IsOpen() || !ValidSize(width, height) || !MakeTexture(width, height)) return false;
+  if (!IsOpen() || !ValidSize(width, height)) return false;
+  if (blitter_ && blitter_->Scale() == 2 && !Doubles(width, height)) blitter_.reset();
+  if (!MakeTexture(width, height)) {
+    // Without a renderer the window can show nothing more.
+    if (renderer_ == nullptr) Close();
+    return false;
+  }
   config_.width = width;
   config_.height = height;
   scale_ = ChooseScale(width, height);
@@ -270,6 +293,8 @@ void SdlDisplay::ToggleFullScreen() {
   const bool wanted = !fullScreen_;
   if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   fullScreen_ = wanted;
+  // Back in a window: the picture's size at its scale, whatever the desktop made of it.
+  SizeWindow();
   stale_ = true;
 }
 

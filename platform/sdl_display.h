@@ -78,7 +78,11 @@ class SdlDisplay final : public Display {
   int Scale() const { return scale_; }
 
  private:
+  // Makes the texture for a buffer of width x height, moving to SDL's own renderer when the
+  // graphics card's cannot hold it.
   bool MakeTexture(int width, int height);
+  SDL_Texture* NewTexture(int width, int height) const;
+  bool SoftwareRenderer() const;
   // The texture's pixels per buffer pixel across and down.
   int TextureScale() const { return blitter_ ? blitter_->Scale() : 1; }
   // Converts a presented rectangle (inside the buffer) into the 16-bit texture.

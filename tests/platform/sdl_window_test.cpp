@@ -177,6 +177,43 @@ INSTANTIATE_TEST_SUITE_P(Paths, DummyVideoPaths,
                                            Path{false, true, "16-bit 2x Smoothing"},
                                            Path{true, true, "16-bit 2x Smoothing"}));
 
+TEST_F(DummyVideo, FullScreenFillsTheDesktopAndShows320x200As4To3) {
+  SdlDisplay window(nullptr, WindowOptions{});
+  if (!window.Usable()) GTEST_SKIP() << "SDL has no dummy video driver here";
+  DisplayConfig config = Config(320, 200);
+  config.style.fullScreen = true;
+  ASSERT_TRUE(window.Open(config));
+  EXPECT_TRUE(window.FullScreen());
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window.Window(), &width, &height);
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+  EXPECT_EQ(width, desktop.w);
+  EXPECT_EQ(height, desktop.h);
+  // The picture's place is the 4:3 area of the largest whole factor across.
+  const Rect area = PictureArea(width, height, 320, 200, true);
+  ASSERT_FALSE(area.Empty());
+  EXPECT_EQ(area.width * 3, area.height * 4);
+  int x = -1;
+  int y = -1;
+  EXPECT_TRUE(window.ToBuffer(area.x, area.y, x, y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_TRUE(window.ToBuffer(static_cast<int>(area.Right()) - 1, static_cast<int>(area.Bottom()) - 1, x, y));
+  EXPECT_EQ(x, 319);
+  EXPECT_EQ(y, 199);
+  if (area.x > 0) {
+    EXPECT_FALSE(window.ToBuffer(area.x - 1, area.y, x, y));
+  }
+  // Alt+Enter back to a window of the picture's size at the scale chosen.
+  window.ToggleFullScreen();
+  EXPECT_FALSE(window.FullScreen());
+  SDL_GetWindowSize(window.Window(), &width, &height);
+  EXPECT_EQ(width, 320 * window.Scale());
+  EXPECT_EQ(height, 200 * window.Scale());
+}
+
 // One SDL event in, the platform events it gives out.
 struct Translation {
   const char* what;

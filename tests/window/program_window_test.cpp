@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,11 +95,24 @@ TEST_F(ProgramWindow, DrawnScriptShowsInTheWindowAsInItsScreenshot) {
   std::string scriptName = "draw.ss";
   char* arguments[] = {program.data(), answer.data(), ok.data(), scale.data(), two.data(), screenshot.data(),
                        shotName.data(), scriptName.data(), nullptr};
+  // In the sanitizer builds the program's leak check is told what the test programs' is (see
+  // sdl_leak_suppressions.h): the session bus keeps a buffer for the whole process.
+  const std::filesystem::path suppressions = folder_.Path() / "leaks.supp";
+  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+  std::vector<std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with("LSAN_OPTIONS=")) continue;
+    settings.emplace_back(*entry);
+  }
+  settings.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+  std::vector<char*> environment;
+  for (std::string& setting : settings) environment.push_back(setting.data());
+  environment.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder_.Path().c_str());
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   ASSERT_EQ(spawned, 0);
 
