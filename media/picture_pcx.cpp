@@ -202,4 +202,40 @@ bool ParsePcx(std::span<const uint8_t> bytes, Picture& picture, std::string& err
   return DecodePcx(bytes, decoded, error) && TakeIndexed(decoded, "PCX", picture, error);
 }
 
+std::vector<uint8_t> EncodePcx(const Picture& picture) {
+  const int width = picture.pixels.Width(), height = picture.pixels.Height();
+  if (width < 1 || height < 1 || width > 65535 || height > 65535) return {};
+  std::vector<uint8_t> b(kHeaderBytes, 0);
+  b[0] = 0x0A;
+  b[1] = 5;
+  b[2] = 1;
+  b[3] = 8;
+  base::StoreLe16(&b[8], static_cast<uint16_t>(width - 1));
+  base::StoreLe16(&b[10], static_cast<uint16_t>(height - 1));
+  base::StoreLe16(&b[12], 72);
+  base::StoreLe16(&b[14], 72);
+  b[65] = 1;
+  const int bytesPerLine = (width + 1) & ~1;  // even, as readers expect
+  base::StoreLe16(&b[66], static_cast<uint16_t>(bytesPerLine));
+  b[68] = 1;  // colour palette
+  // Runs stay within their scanline; a single byte from 0xC0 up needs a run of one.
+  std::vector<uint8_t> line(static_cast<size_t>(bytesPerLine), 0);
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(picture.pixels.Row(y), width, line.begin());
+    for (size_t x = 0; x < line.size();) {
+      size_t run = 1;
+      while (x + run < line.size() && run < 63 && line[x + run] == line[x]) ++run;
+      if (run > 1 || line[x] >= 0xC0) b.push_back(static_cast<uint8_t>(0xC0 | run));
+      b.push_back(line[x]);
+      x += run;
+    }
+  }
+  b.push_back(0x0C);
+  for (size_t i = 0; i < 256; ++i) {
+    const base::Rgb c = picture.palette[i];
+    b.insert(b.end(), {c.red, c.green, c.blue});
+  }
+  return b;
+}
+
 }  // namespace media

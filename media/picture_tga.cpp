@@ -217,4 +217,22 @@ bool ParseTga(std::span<const uint8_t> bytes, Picture& picture, std::string& err
   return DecodeTga(bytes, decoded, error) && TakeIndexed(decoded, "TGA", picture, error);
 }
 
+std::vector<uint8_t> EncodeTga(const TrueColourPicture& picture) {
+  const uint32_t width = picture.width, height = picture.height;
+  if (width < 1 || height < 1 || width > 65535 || height > 65535 || picture.pixels.size() != size_t{width} * height * 4) {
+    return {};
+  }
+  std::vector<uint8_t> b(kHeaderBytes, 0);
+  b[2] = 2;  // true colour, plain
+  base::StoreLe16(&b[12], static_cast<uint16_t>(width));
+  base::StoreLe16(&b[14], static_cast<uint16_t>(height));
+  b[16] = 24;
+  b.reserve(kHeaderBytes + size_t{width} * height * 3);
+  for (uint32_t y = height; y-- > 0;) {
+    const uint8_t* row = &picture.pixels[size_t{y} * width * 4];
+    for (uint32_t x = 0; x < width; ++x) b.insert(b.end(), {row[4 * x], row[4 * x + 1], row[4 * x + 2]});
+  }
+  return b;
+}
+
 }  // namespace media

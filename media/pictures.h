@@ -58,6 +58,8 @@ bool PcxInfo(std::span<const uint8_t> head, PictureInfo& info);
 bool IsPcx(std::span<const uint8_t> head);
 bool DecodePcx(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error);
 bool ParsePcx(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
+// An 8-bit run-length coded PCX of `picture` with its palette; empty when a side passes 65535.
+std::vector<uint8_t> EncodePcx(const Picture& picture);
 
 // TGA: colour-mapped (8-bit indices), grey (8 bits, or 16 with alpha) and true colour (15, 16,
 // 24 or 32 bits), plain or run-length coded, from any corner. TGA has no signature: the content
@@ -66,5 +68,8 @@ bool TgaInfo(std::span<const uint8_t> head, PictureInfo& info);
 bool IsTga(std::span<const uint8_t> head);
 bool DecodeTga(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error);
 bool ParseTga(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
+// A plain 24-bit TGA of `picture` (alpha left out), rows from the bottom as most writers store
+// them; empty when a side passes 65535.
+std::vector<uint8_t> EncodeTga(const TrueColourPicture& picture);
 
 }  // namespace media

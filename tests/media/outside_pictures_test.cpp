@@ -1,7 +1,7 @@
 // Our PCX and TGA readers on pictures nobody on this project made (Debian packages allegro5-doc
-// and gdk-pixbuf-tests), compared pixel for pixel with Pillow's decoding of the same files; the
-// damaged files of the picture suite are refused or read, never a crash. Skipped when the
-// packages or python3-pil are missing.
+// and gdk-pixbuf-tests), compared pixel for pixel with Pillow's decoding of the same files, and
+// the pictures our writers make read by Pillow; the damaged files of the picture suite are
+// refused or read, never a crash. Skipped when the packages or python3-pil are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/pictures.h"
+#include "temp_folder.h"
 
 namespace media {
 namespace {
@@ -124,6 +125,37 @@ TEST(OutsidePictures, DecodeAsPillowDoes) {
       if (std::abs(int{ours[i]} - int{pillow[i]}) > tolerance) ++differing;
     }
     EXPECT_EQ(differing, 0u);
+  }
+}
+
+TEST(OutsidePictures, PillowReadsWhatWeWrite) {
+  if (!PillowPresent()) GTEST_SKIP() << "python3-pil missing";
+  quarn_test::TempFolder folder("pictures");
+  Picture picture;
+  picture.pixels = base::Surface(67, 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 67; ++x) picture.pixels.Row(y)[x] = static_cast<uint8_t>(x < 30 ? 0xC3 : x * y + 1);
+  }
+  for (size_t i = 0; i < 256; ++i) picture.palette.Set(i, {uint8_t(i), uint8_t(i ^ 0x5A), uint8_t(255 - i)});
+  TrueColourPicture colour{67, 5, {}};
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 67; ++x) {
+      const base::Rgb c = picture.palette[picture.pixels.At(x, y)];
+      colour.pixels.insert(colour.pixels.end(), {c.blue, c.green, c.red, 255});
+    }
+  }
+  const std::vector<fs::path> paths = {folder.Path() / "written.pcx", folder.Path() / "written.tga"};
+  for (const auto& [path, bytes] : {std::pair{paths[0], EncodePcx(picture)}, std::pair{paths[1], EncodeTga(colour)}}) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  DecodedPicture decoded;
+  decoded.indexed = picture;
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> want = OurRgba(decoded, width, height);
+  for (const PillowPicture& read : PillowPictures(paths)) {
+    EXPECT_EQ(read.width, 67u);
+    EXPECT_EQ(read.height, 5u);
+    EXPECT_EQ(read.rgba, want);
   }
 }
 

@@ -402,3 +402,38 @@ TEST(TgaReader, DamagedOrForeignFilesAreRefused) {
 
 }  // namespace
 }  // namespace media
+
+namespace media {
+namespace {
+
+TEST(PictureWriters, PcxAndTgaReadBackAsWritten) {
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{130, 5}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    Picture picture;
+    picture.pixels = base::Surface(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) picture.pixels.Row(y)[x] = static_cast<uint8_t>(x < 70 ? 0xC7 : x * y);  // runs and escapes
+    }
+    for (size_t i = 0; i < 256; ++i) picture.palette.Set(i, {uint8_t(i), uint8_t(i ^ 0x3C), uint8_t(255 - i)});
+    const std::vector<uint8_t> pcx = EncodePcx(picture);
+    Picture back;
+    std::string error;
+    ASSERT_TRUE(ParsePcx(pcx, back, error)) << error;
+    EXPECT_EQ(std::vector<uint8_t>(back.pixels.Pixels().begin(), back.pixels.Pixels().end()),
+              std::vector<uint8_t>(picture.pixels.Pixels().begin(), picture.pixels.Pixels().end()));
+    EXPECT_EQ(back.palette, picture.palette);
+
+    TrueColourPicture colour{static_cast<uint32_t>(width), static_cast<uint32_t>(height), {}};
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+      colour.pixels.insert(colour.pixels.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(i * 7), 255});
+    }
+    DecodedPicture decoded;
+    ASSERT_TRUE(DecodeTga(EncodeTga(colour), decoded, error)) << error;
+    EXPECT_EQ(decoded.trueColour.pixels, colour.pixels);
+  }
+  EXPECT_TRUE(EncodePcx(Picture()).empty());
+  EXPECT_TRUE(EncodeTga(TrueColourPicture{70000, 1, std::vector<uint8_t>(280000)}).empty());
+}
+
+}  // namespace
+}  // namespace media
