@@ -161,7 +161,6 @@ bool Screen::OpenBuffer(DisplayMode requested, int width, int height) {
 
   // The full-screen driver's modes keep their rows bottom-up; writers see screen rows anyway.
   bottomUp_ = mode == DisplayMode::FullScreen320x240 || mode == DisplayMode::FullScreen320x200;
-  pitch_ = pitch;
   memory_.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height), 0);
   buffer_ = base::Surface::Over(std::span<uint8_t>(memory_), width, height, static_cast<size_t>(pitch), bottomUp_);
   mode_ = mode;

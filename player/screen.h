@@ -182,9 +182,6 @@ class Screen : public FamilyState {
   // was ever made.
   bool Picture(platform::RgbImage& image);
 
-  // The machine this screen belongs to (for the palette and the pointer's colours).
-  Machine& Owner() { return *machine_; }
-
  private:
   void Bind(Machine& m);
   bool OpenBuffer(DisplayMode mode, int width, int height);
@@ -206,7 +203,6 @@ class Screen : public FamilyState {
   DisplayMode mode_ = DisplayMode::Automatic;
   std::vector<uint8_t> memory_;  // pitch x height bytes, bottom row first when bottom-up
   base::Surface buffer_;
-  int pitch_ = 0;
   bool bottomUp_ = false;
   bool redrawAllPending_ = false;
   uint32_t windowSerial_ = 0;
