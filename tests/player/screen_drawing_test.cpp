@@ -283,3 +283,34 @@ TEST(BitmapScreenPaletteTest, ListGoesToTheDebugFile) {
 
 }  // namespace
 }  // namespace player
+
+namespace player {
+namespace {
+
+std::vector<uint8_t> ScreenRows(Screen& screen) {
+  std::vector<uint8_t> pixels;
+  const base::Surface& buffer = screen.Buffer();
+  for (int y = 0; y < buffer.Height(); ++y) pixels.insert(pixels.end(), buffer.Row(y), buffer.Row(y) + buffer.Width());
+  return pixels;
+}
+
+// A buffer stored bottom-up gets the same picture as one stored top-down.
+TEST(ScreenDrawingTest, BottomUpBufferGetsTheSamePicture) {
+  const std::string figures =
+      "SCREENCLEAR 0\nSCREENLINE 3 5 60 40 7\nSCREENBOX 10 10 30 20 8\nSCREENFILLEDBOX 300 190 40 40 9\n"
+      "BITMAPALLOC B 20 10\nBITMAPFROMSCREEN B 5 5\nBITMAPTOSCREEN B 250 150\nSCREENSETPIXEL 319 199 4\n"
+      "BITMAPTOSCREENTRANS B 100 100 0\nBITMAPTOSCREENMERGE B B 290 195 0";
+  ScriptRunner topDown;
+  ASSERT_EQ(topDown.Run("SCREENGRAPHICS R 320 200\n" + figures).error, "");
+  ScriptRunner bottomUp;
+  ASSERT_EQ(bottomUp.Run("SCREENSETTINGS 2\nSCREENGRAPHICS R 320 200\n" + figures).error, "");
+  Screen& upper = Screen::Of(topDown.In());
+  Screen& lower = Screen::Of(bottomUp.In());
+  ASSERT_GT(upper.Buffer().Pitch(), 0);
+  ASSERT_LT(lower.Buffer().Pitch(), 0);
+  EXPECT_EQ(ScreenRows(upper), ScreenRows(lower));
+  EXPECT_EQ(upper.Buffer().At(250, 151), 7) << "the line's pixel (5, 6) came along with the block";
+}
+
+}  // namespace
+}  // namespace player
