@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,13 @@ DisplayConfig Config(int width, int height) {
 // Through the palette directly, on the accelerated path (16-bit 1x) and smoothed (16-bit 2x
 // smoothing): the screenshots are the headless display's all the same.
 struct Path {
+  const char* name;
   bool accelerated;
   bool smooth;
   const char* blitter;
 };
+void PrintTo(const Path& path, std::ostream* out) { *out << path.name; }
+
 class DummyVideoPaths : public DummyVideo, public ::testing::WithParamInterface<Path> {};
 
 TEST_P(DummyVideoPaths, ShowsWhatTheHeadlessDisplayShows) {
@@ -173,9 +177,11 @@ TEST_P(DummyVideoPaths, ShowsWhatTheHeadlessDisplayShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DummyVideoPaths,
-                         ::testing::Values(Path{false, false, ""}, Path{true, false, "16-bit 1x"},
-                                           Path{false, true, "16-bit 2x Smoothing"},
-                                           Path{true, true, "16-bit 2x Smoothing"}));
+                         ::testing::Values(Path{"Palette", false, false, ""},
+                                           Path{"Accelerated", true, false, "16-bit 1x"},
+                                           Path{"Smoothed", false, true, "16-bit 2x Smoothing"},
+                                           Path{"AcceleratedSmoothed", true, true, "16-bit 2x Smoothing"}),
+                         [](const ::testing::TestParamInfo<Path>& path) { return std::string(path.param.name); });
 
 TEST_F(DummyVideo, FullScreenFillsTheDesktopAndShows320x200As4To3) {
   SdlDisplay window(nullptr, WindowOptions{});
