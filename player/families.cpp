@@ -18,6 +18,7 @@ CommandRows BitmapCommands();
 CommandRows BitmapScreenCommands();
 CommandRows ScreenDrawingCommands();
 CommandRows TextCommands();
+CommandRows AnimationCommands();
 CommandRows UnbuiltCommands();
 
 std::span<const CommandRows> CommandFamilies() {
@@ -26,6 +27,7 @@ std::span<const CommandRows> CommandFamilies() {
       StringCommands(), DebugCommands(), ScreenCommands(), PaletteCommands(),
       BitmapCommands(), BitmapScreenCommands(), ScreenDrawingCommands(),
       TextCommands(),
+      AnimationCommands(),
       UnbuiltCommands(),
   };
   return families;

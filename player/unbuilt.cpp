@@ -13,24 +13,6 @@ namespace {
 void NotYetBuilt(Machine& m) { m.CommandError("  Command not available in this version:\r\n    "); }
 
 constexpr std::array kRows = {
-    // animations
-    CommandRow{"ANIMATIONADVANCE", NotYetBuilt},
-    CommandRow{"ANIMATIONADVANCENOPALETTE", NotYetBuilt},
-    CommandRow{"ANIMATIONBACKTOSTART", NotYetBuilt},
-    CommandRow{"ANIMATIONCLOSE", NotYetBuilt},
-    CommandRow{"ANIMATIONDELAY", NotYetBuilt},
-    CommandRow{"ANIMATIONFRAMES", NotYetBuilt},
-    CommandRow{"ANIMATIONGOTO", NotYetBuilt},
-    CommandRow{"ANIMATIONHEIGHT", NotYetBuilt},
-    CommandRow{"ANIMATIONLIST", NotYetBuilt},
-    CommandRow{"ANIMATIONLOADTOBITMAP", NotYetBuilt},
-    CommandRow{"ANIMATIONOPEN", NotYetBuilt},
-    CommandRow{"ANIMATIONPLAY", NotYetBuilt},
-    CommandRow{"ANIMATIONSTILLDELAY", NotYetBuilt},
-    CommandRow{"ANIMATIONTOBITMAP", NotYetBuilt},
-    CommandRow{"ANIMATIONTOSCREEN", NotYetBuilt},
-    CommandRow{"ANIMATIONTRACKS", NotYetBuilt},
-    CommandRow{"ANIMATIONWIDTH", NotYetBuilt},
     // bitmaps
     // system
     CommandRow{"DELAY", NotYetBuilt},
