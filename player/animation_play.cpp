@@ -53,12 +53,12 @@ class PlayLoop {
   PlayLoop(Machine& m, QuarnAnim* anim, int32_t flags)
       : m_(m), screen_(Screen::Of(m)), palette_(ScreenPalette::Of(m)), anim_(anim), flags_(flags) {}
 
-  void Run(int x, int y, int32_t count);
+  void Run(int x, int y, int64_t count);
 
  private:
   bool Has(int32_t flag) const { return (flags_ & flag) != 0; }
   void Prepare();
-  bool PlayFrame(int32_t& count);
+  bool PlayFrame(int64_t& count);
   void KeepTargetCurrent();
   void Finish();
 
@@ -81,7 +81,7 @@ class PlayLoop {
   bool windowAtStart_ = false;
 };
 
-void PlayLoop::Run(int x, int y, int32_t count) {
+void PlayLoop::Run(int x, int y, int64_t count) {
   width_ = static_cast<int>(anim_->width);
   height_ = static_cast<int>(anim_->height);
   // -1 centres the picture; an explicit x is rounded down to a multiple of 4.
@@ -129,7 +129,9 @@ void PlayLoop::KeepTargetCurrent() {
 }
 
 // One pass of the loop; false when playing ends.
-bool PlayLoop::PlayFrame(int32_t& count) {
+// A negative count plays until Escape (or the window closes); counted in 64 bits, it never
+// wraps round to 0.
+bool PlayLoop::PlayFrame(int64_t& count) {
   m_.Display().Service();
   screen_.PumpMessages();
   // Closing the window ends a play that needed one.
@@ -165,7 +167,12 @@ bool PlayLoop::PlayFrame(int32_t& count) {
   if (Has(play_flags::kKeys)) {
     screen_.PumpMessages();
     uint8_t key = 0;
-    if (screen_.TakeKey(key) && key == kEscape) return false;
+    if (screen_.TakeKey(key)) {
+      if (key == kEscape) return false;
+    } else {
+      // A frame without a key is a wait that timed out: scripted input goes on past a DELAY.
+      screen_.Events().TakeTimeout();
+    }
   }
   // A damaged file stops stepping: its frame number would never come round to the last frame.
   if (anim_->readError != 0) return false;

@@ -369,6 +369,15 @@ TEST_F(AnimationTest, PlayingAnOpenSlotLeavesItOpenOnItsLastFrame) {
   EXPECT_EQ(AnimationTable::Of(machine_).Find(3000)->anim->frameNumber, 9u);
 }
 
+// A seek past the last frame must not leave a play stepping for ever.
+TEST_F(AnimationTest, PlayAfterASeekPastTheEndEnds) {
+  const std::string path = Make("a.qrn");
+  ASSERT_EQ(Run("SCREENGRAPHICS W 32 16\nANIMATIONOPEN A 0 \"" + path + "\"\nANIMATIONGOTO A 99999\n"
+                "ANIMATIONPLAY R 0 0 1 4 A\n"),
+            "");
+  EXPECT_EQ(Var("R"), "1");
+}
+
 TEST_F(AnimationTest, ANameThatIsAnEmptySlotNumberIsAFileName) {
   Make("3005.qrn");
   const std::filesystem::path before = std::filesystem::current_path();
