@@ -196,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"DEBUGTEXT", kNeedParameter, "DEBUGTEXT ", 1},
         ErrorCase{"CALL \"no such script\"", "  Error opening script in command:\r\n    ",
                   "CALL \"no such script\"", 1},
-        ErrorCase{"ANIMATIONCLOSE 3000", "  Command not available in this version:\r\n    ",
-                  "ANIMATIONCLOSE 3000", 1}));
+        ErrorCase{"ANIMATIONCLOSE 3000", "  Bad animation parameter:\r\n    ", "ANIMATIONCLOSE 3000", 1}));
 
 TEST(Engine, ErrorsWithoutDetailAndUnknownLabels) {
   {
