@@ -68,8 +68,8 @@ TEST_F(ProgramWindow, DrawnScriptShowsInTheWindowAsInItsScreenshot) {
   const std::filesystem::path script = folder_.Path() / "draw.ss";
   const std::filesystem::path shot = folder_.Path() / "shot.png";
   // Standard windows (no accelerated path), so the window's colours are the palette's exactly.
-  // The picture turns red through a palette fade, text goes on it, and the script keeps its
-  // window until the window loses the keyboard focus.
+  // The picture turns red through a palette fade, a box, a line, a frame and text go on it, and
+  // the script keeps its window until the window loses the keyboard focus.
   std::ofstream(script) << "SCREENSETTINGS 3\n"
                            "SCREENWINDOWTITLE \"Quarn program test\"\n"
                            "SCREENGRAPHICS R 40 24\n"
@@ -77,6 +77,9 @@ TEST_F(ProgramWindow, DrawnScriptShowsInTheWindowAsInItsScreenshot) {
                            "BITMAPALLOC B 4 4\n"
                            "BITMAPSETPALETTEVALUE B 0 3158271\n"
                            "BITMAPFADEINPALETTE B\n"
+                           "SCREENFILLEDBOX 4 4 12 8 200\n"
+                           "SCREENLINE 0 23 39 0 255\n"
+                           "SCREENBOX 20 2 18 10 63\n"
                            "TEXTCOLOR 63\n"
                            "TEXT \"Hi\"\n"
                            ":WAIT\n"
