@@ -42,6 +42,16 @@ class FlicFrames final : public FrameReader {
 
   int32_t FrameRate() const override { return flic_->duration; }
 
+  FrameFacts Facts() const override {
+    FrameFacts facts;
+    facts.frames = static_cast<uint32_t>(flic_->frames);
+    facts.width = flic_->width;
+    facts.height = flic_->height;
+    RateFromDuration(flic_->duration, facts.rateNumerator, facts.rateDenominator);
+    facts.fileSize = MoxFileSize(flic_->file);
+    return facts;
+  }
+
  private:
   MoxFlic* flic_;
   std::vector<uint8_t> canvas_;
@@ -50,7 +60,7 @@ class FlicFrames final : public FrameReader {
 
 }  // namespace
 
-std::unique_ptr<FrameReader> OpenFlic(const std::string&, mox::FilePtr file, std::string& error) {
+std::unique_ptr<FrameReader> OpenFlic(const std::string&, mox::FilePtr file, NameMode, std::string& error) {
   MoxFlic* flic = OpenFlicFile(std::move(file));
   if (flic == nullptr) {
     error = "not a FLIC animation this reader can play (damaged header, or not 8 bits per pixel)";

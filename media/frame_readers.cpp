@@ -1,6 +1,6 @@
-// The frame readers in the order they are tried: names first, then content in the order the
-// generic frame input tries its readers (FLIC animations, RLA pictures, then BMP, PCX, TGA, GIF
-// and PNG pictures, then raw frame files).
+// The frame readers in the order they are tried: inputs chosen by their name first (lists and
+// numbered sequences, programs with an embedded animation), then by content in the order the
+// generic frame input tries its readers. A row is all a new reader needs.
 #include "media/flic_reader.h"
 #include "media/frame_readers.h"
 #include "media/pictures.h"
@@ -10,15 +10,22 @@ namespace media {
 
 std::span<const FrameReaderKind> FrameReaderKinds() {
   static constexpr FrameReaderKind kKinds[] = {
-      {256, "List", IsNumberedSequence, nullptr, OpenNumberedSequence},
-      {128, "Flic", nullptr, IsFlic, OpenFlic},
-      {132, "RLA still image", nullptr, IsRla, OpenRlaFrames},
-      {3, "BMP still image", nullptr, IsBmp, OpenStillPicture},
-      {9, "PCX still image", nullptr, IsPcx, OpenStillPicture},
-      {7, "TGA still image", nullptr, IsTga, OpenStillPicture},
-      {4, "GIF still image", nullptr, IsGif, OpenStillPicture},
-      {8, "PNG still image", nullptr, IsPng, OpenStillPicture},
-      {130, "", nullptr, IsRawFrames, OpenRawFrames},
+      {256, "List", "a list or numbered sequence", ".lst", IsListName, nullptr, OpenList},
+      // Wave files are recognised first, and always read as sound.
+      {512, "Sound-only", "a wave file", ".wav", nullptr, IsWave, OpenSoundFrames},
+      {128, "Flic", "a FLIC animation", "", nullptr, IsFlic, OpenFlic},
+      {129, "Quarn", "a Quarn animation", ".qrn", nullptr, IsQuarn, OpenQuarnFrames},
+      // Tolvek animations (code 131, ".tvk") are tried here once their reader exists.
+      {129, "Quarn", "a program with an embedded animation", "", IsProgramName, nullptr, OpenProgramAnimation},
+      {132, "RLA still image", "an RLA picture", ".rla", nullptr, IsRla, OpenRlaFrames},
+      {3, "BMP still image", "a BMP picture", ".bmp", nullptr, IsBmp, OpenStillPicture},
+      {9, "PCX still image", "a PCX picture", ".pcx", nullptr, IsPcx, OpenStillPicture},
+      {7, "TGA still image", "a TGA picture", ".tga", nullptr, IsTga, OpenStillPicture},
+      {4, "GIF still image", "a GIF picture of one image", ".gif", nullptr, IsGif, OpenGifPicture},
+      // Movies and photographs come here, in the order of their attempts: DirectShow (34,
+      // ".wmv"), AVI (32, ".avi"), TIF (5, ".tif"), JPEG (6, ".jpg"), QuickTime (33, ".mov").
+      {8, "PNG still image", "a PNG picture", ".png", nullptr, IsPng, OpenStillPicture},
+      {130, "", "a raw frame file", ".raw", nullptr, IsRawFrames, OpenRawFrames},
   };
   return kKinds;
 }

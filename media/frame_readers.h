@@ -5,20 +5,42 @@
 
 namespace media {
 
-bool IsNumberedSequence(const std::string& name);
-std::unique_ptr<FrameReader> OpenNumberedSequence(const std::string& name, mox::FilePtr file, std::string& error);
+// List files (".lst") and numbered sequences (names with '?').
+bool IsListName(const std::string& name);
+std::unique_ptr<FrameReader> OpenList(const std::string& name, mox::FilePtr file, NameMode mode, std::string& error);
+
+// Wave files: sound with small black frames.
+bool IsWave(std::span<const uint8_t> head);
+std::unique_ptr<FrameReader> OpenSoundFrames(const std::string& name, mox::FilePtr file, NameMode mode,
+                                             std::string& error);
 
 // FLI and FLC animations (the content test is in flic_reader.h).
-std::unique_ptr<FrameReader> OpenFlic(const std::string& name, mox::FilePtr file, std::string& error);
+std::unique_ptr<FrameReader> OpenFlic(const std::string& name, mox::FilePtr file, NameMode mode, std::string& error);
+
+// Quarn animations, from the start of a file or from where one is embedded in it.
+bool IsQuarn(std::span<const uint8_t> head);
+std::unique_ptr<FrameReader> OpenQuarnFrames(const std::string& name, mox::FilePtr file, NameMode mode,
+                                             std::string& error);
+std::unique_ptr<FrameReader> OpenQuarnAt(const std::string& name, NameMode mode, uint64_t start);
+
+// Self-running programs with an embedded animation (".exe", ".scr").
+bool IsProgramName(const std::string& name);
+std::unique_ptr<FrameReader> OpenProgramAnimation(const std::string& name, mox::FilePtr file, NameMode mode,
+                                                  std::string& error);
 
 // RLA still pictures (the content test is in rla_reader.h).
-std::unique_ptr<FrameReader> OpenRlaFrames(const std::string& name, mox::FilePtr file, std::string& error);
+std::unique_ptr<FrameReader> OpenRlaFrames(const std::string& name, mox::FilePtr file, NameMode mode,
+                                           std::string& error);
 
 bool IsRawFrames(std::span<const uint8_t> head);
-std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, mox::FilePtr file, std::string& error);
+std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, mox::FilePtr file, NameMode mode,
+                                           std::string& error);
 
-// PNG, GIF and BMP pictures: one frame each.
-std::unique_ptr<FrameReader> OpenStillPicture(const std::string& name, mox::FilePtr file, std::string& error);
+// PNG, GIF and BMP pictures: one frame each. GIFs of more than one image are declined.
+std::unique_ptr<FrameReader> OpenStillPicture(const std::string& name, mox::FilePtr file, NameMode mode,
+                                              std::string& error);
+std::unique_ptr<FrameReader> OpenGifPicture(const std::string& name, mox::FilePtr file, NameMode mode,
+                                            std::string& error);
 // One picture from an open file, by its content.
 bool LoadPicture(MoxFile& file, Picture& picture, std::string& error);
 

@@ -21,6 +21,20 @@ mox::FilePtr OpenInput(const std::string& name, NameMode mode, int32_t bufferSiz
   return mox::FilePtr(base::OpenMoxFile(bufferSize, name.c_str(), MOXFILE_READ, LookupOf(mode)));
 }
 
+bool EndsWithNoCase(std::string_view name, std::string_view extension) {
+  if (name.size() < extension.size()) return false;
+  for (size_t i = 0; i < extension.size(); ++i) {
+    char c = name[name.size() - extension.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != extension[i]) return false;
+  }
+  return true;
+}
+
+int32_t OpenInputHandle(const std::string& name, NameMode mode) {
+  return platform::OpenExistingFile(name, platform::FileAccess::Read, LookupOf(mode));
+}
+
 bool InputExists(const std::string& name, NameMode mode) {
   if (mode == NameMode::Legacy) return platform::FileExists(name);
   return platform::IdentityOf(name, platform::NameLookup::Literal).has_value();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace media {
@@ -22,6 +23,12 @@ enum class NameMode { Legacy, Literal };
 
 // Opens `name` for reading; null when it cannot be opened.
 mox::FilePtr OpenInput(const std::string& name, NameMode mode, int32_t bufferSize = 65536);
+
+// A plain handle of `name` for reading (for readers that read by handle), or platform::kNoFile.
+int32_t OpenInputHandle(const std::string& name, NameMode mode);
+
+// True when `name` ends in `extension` (lower case, with its dot), letter case ignored.
+bool EndsWithNoCase(std::string_view name, std::string_view extension);
 
 // True when `name` names an existing file under `mode`'s rules.
 bool InputExists(const std::string& name, NameMode mode);

@@ -31,7 +31,7 @@ bool IsGif(std::span<const uint8_t> head) {
   return head.size() >= 6 && std::memcmp(head.data(), "GIF8", 4) == 0;
 }
 
-bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error) {
+bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error, int* images) {
   int status = 0;
   GifMemory memory{bytes};
   GifFileType* gif = DGifOpen(&memory, ReadGifBytes, &status);
@@ -42,6 +42,7 @@ bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& err
   bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 &&
             base::PictureSizeAllowed(static_cast<uint64_t>(std::max(gif->SWidth, 0)),
                                      static_cast<uint64_t>(std::max(gif->SHeight, 0)));
+  if (ok && images != nullptr) *images = gif->ImageCount;
   if (ok) {
     const SavedImage& frame = gif->SavedImages[0];
     const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;

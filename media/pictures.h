@@ -18,8 +18,9 @@ bool IsBmp(std::span<const uint8_t> head);
 
 // Palettised and grey PNGs; transparent palette entries keep their colour.
 bool ParsePng(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
-// The first image of a GIF, placed on its logical screen filled with the background colour.
-bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
+// The first image of a GIF, placed on its logical screen filled with the background colour;
+// `images` receives the number of images in the file.
+bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error, int* images = nullptr);
 // Uncompressed 1-, 4- and 8-bit BMPs, bottom-up or top-down.
 bool ParseBmp(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
 

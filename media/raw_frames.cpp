@@ -82,6 +82,16 @@ class RawFrames final : public FrameReader {
 
   int32_t FrameRate() const override { return frameRate_; }
 
+  FrameFacts Facts() const override {
+    FrameFacts facts;
+    facts.frames = count_;
+    facts.width = static_cast<int32_t>(width_);
+    facts.height = static_cast<int32_t>(height_);
+    RateFromDuration(frameRate_, facts.rateNumerator, facts.rateDenominator);
+    facts.fileSize = MoxFileSize(file_.get());
+    return facts;
+  }
+
  private:
   mox::FilePtr file_;
   uint32_t count_ = 0;
@@ -96,7 +106,7 @@ class RawFrames final : public FrameReader {
 
 bool IsRawFrames(std::span<const uint8_t> head) { return head.size() >= 4 && std::memcmp(head.data(), "RAWB", 4) == 0; }
 
-std::unique_ptr<FrameReader> OpenRawFrames(const std::string&, mox::FilePtr file, std::string& error) {
+std::unique_ptr<FrameReader> OpenRawFrames(const std::string&, mox::FilePtr file, NameMode, std::string& error) {
   auto reader = std::make_unique<RawFrames>();
   if (!reader->Open(std::move(file), error)) return nullptr;
   return reader;

@@ -1,4 +1,5 @@
-// A still picture as a frame input: one frame, read whole when opened.
+// A still picture as a frame input: one frame, read whole when opened, at the rate of still
+// pictures (15 frames per second).
 #include "media/frame_readers.h"
 #include "media/pictures.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 class StillPicture final : public FrameReader {
  public:
-  explicit StillPicture(Picture picture) : picture_(std::move(picture)) {}
+  StillPicture(Picture picture, uint64_t fileSize) : picture_(std::move(picture)), fileSize_(fileSize) {}
 
   bool Get(Picture& picture, std::string&) override {
     if (delivered_) return false;
@@ -20,9 +21,20 @@ class StillPicture final : public FrameReader {
     delivered_ = false;
     return true;
   }
+  FrameFacts Facts() const override {
+    FrameFacts facts;
+    facts.width = picture_.Width();
+    facts.height = picture_.Height();
+    facts.bits = picture_.trueColour ? 32 : 8;
+    facts.rateNumerator = 15;
+    facts.rateDenominator = 1;
+    facts.fileSize = fileSize_;
+    return facts;
+  }
 
  private:
   Picture picture_;
+  uint64_t fileSize_;
   bool delivered_ = false;
 };
 
@@ -54,10 +66,24 @@ bool LoadPicture(MoxFile& file, Picture& picture, std::string& error) {
   return ReadWhole(file, bytes, error) && ParsePicture(bytes, picture, error);
 }
 
-std::unique_ptr<FrameReader> OpenStillPicture(const std::string&, mox::FilePtr file, std::string& error) {
+std::unique_ptr<FrameReader> StillFrame(Picture picture, uint64_t fileSize) {
+  return std::make_unique<StillPicture>(std::move(picture), fileSize);
+}
+
+std::unique_ptr<FrameReader> OpenStillPicture(const std::string&, mox::FilePtr file, NameMode, std::string& error) {
   Picture picture;
   if (!LoadPicture(*file, picture, error)) return nullptr;
-  return std::make_unique<StillPicture>(std::move(picture));
+  return StillFrame(std::move(picture), MoxFileSize(file.get()));
+}
+
+// Animated GIFs are left to the readers after this one.
+std::unique_ptr<FrameReader> OpenGifPicture(const std::string&, mox::FilePtr file, NameMode, std::string& error) {
+  std::vector<uint8_t> bytes;
+  Picture picture;
+  int images = 0;
+  if (!ReadWhole(*file, bytes, error) || !ParseGif(bytes, picture, error, &images)) return nullptr;
+  if (images != 1) return nullptr;
+  return StillFrame(std::move(picture), bytes.size());
 }
 
 }  // namespace media

@@ -270,6 +270,120 @@ MOXAPI MoxOFlic* MoxOFlicCreate(const char* fileName, int32_t width, int32_t hei
 MOXAPI int MoxOFlicPutNext(MoxOFlic* flic, const uint8_t* frame, const uint8_t* palette);
 MOXAPI uint64_t MoxOFlicClose(MoxOFlic* flic);
 
+/* ---- Generic frame input -------------------------------------------------------------- */
+/* Any input (a Quarn animation, a FLIC, a still picture, an RLA picture, a raw frame file, a
+ * sound file, a program with an embedded animation, a list file or a numbered sequence of any
+ * of these) as one stream of frames. Callers read the leading fields; the rest is private. */
+
+/* kind codes */
+#define GFILE_BMP 3
+#define GFILE_GIF 4
+#define GFILE_TIF 5
+#define GFILE_JPEG 6
+#define GFILE_TGA 7
+#define GFILE_PNG 8
+#define GFILE_PCX 9
+#define GFILE_AVI 32
+#define GFILE_QUICKTIME 33
+#define GFILE_DIRECTSHOW 34
+#define GFILE_FLIC 128
+#define GFILE_QUARN 129
+#define GFILE_RAW 130
+#define GFILE_TOLVEK 131
+#define GFILE_RLA 132
+#define GFILE_LIST 256
+#define GFILE_SOUND_ONLY 512
+
+/* flags of GFileOpen: bits 0-2 the output colour mode (0: 32-bit pixels; 1-7: 8-bit indices,
+ * palette method value - 1), then these */
+#define GFILE_KEEP_ALPHA 0x100
+#define GFILE_HALF_HEIGHT 0x200
+#define GFILE_HALF_WIDTH 0x400
+#define GFILE_FIELD_1 0x800
+#define GFILE_FIELD_2 0x1000
+#define GFILE_BLEND_FIELDS 0x2000
+#define GFILE_TRIANGLE_KERNEL 0x4000
+#define GFILE_BOX_KERNEL 0x8000
+
+/* Messages of the frame input: kinds as MoxMessageCallback; a non-zero answer to a progress
+ * text (kind 0) asks to cancel. */
+typedef uint8_t (*GFileCallback)(const char* text, int kind);
+
+typedef struct GFileInput {
+  char name[128];            /* the input's name (for a list: the list's) */
+  char kindName[128];        /* "Flic", "Quarn", "List", ... */
+  int32_t trueColourOutput;  /* 1: frames are 32-bit pixels; 0: 8-bit indices */
+  int32_t keepAlpha;
+  int32_t kind;              /* GFILE_... */
+  int32_t windowWidth;       /* size of the delivered frame */
+  int32_t windowHeight;
+  int32_t sourceWidth;       /* the input's own frame size */
+  int32_t sourceHeight;
+  int32_t hasSound;
+  int32_t hasAlpha;
+  uint32_t flags;            /* normalised GFileOpen flags */
+  int32_t outputRateValue;   /* -(100000 x denominator / numerator) of the output rate */
+  uint32_t outputRateNumerator, outputRateDenominator;
+  uint32_t sourceRateNumerator, sourceRateDenominator;
+  uint32_t nativeRateNumerator, nativeRateDenominator;
+  uint32_t framesInRange;
+  uint32_t sourceFramesFetched;
+  uint32_t outputFrameCount;     /* frames the caller receives (at least 1) */
+  uint32_t outputFramesDelivered;
+  int32_t scaledWidth;           /* the size each source frame is scaled to */
+  int32_t scaledHeight;
+  int32_t requestedWidth;        /* the width and height arguments as passed */
+  int32_t requestedHeight;
+  int32_t resampling;            /* (private) the scaler's kernel: 0 cubic, 1 triangle, 2 box */
+  uint32_t sourceBits;           /* bits per pixel of the source frames (32 when scaled) */
+  uint32_t readerBits;           /* (private) the reader's own bits per pixel */
+  uint8_t* output;               /* the delivered frame, allocated by the first GFileGet */
+  uint32_t outputPitch;          /* bytes per output row */
+  uint32_t firstIndex;           /* (private) first frame of the range, from 0 */
+  uint64_t fileSize;             /* bytes of the input (sum of the members for a list) */
+  uint32_t totalFrames;          /* frames of the input before the range */
+  uint8_t outputPalette[768];    /* the palette of 8-bit output */
+  int32_t atEnd;                 /* 1 once the last output frame was delivered */
+  /* the window: where the scaled frame's copied part comes from and lands */
+  int32_t cropSourceX, cropSourceY;   /* clipped source start */
+  int32_t cropX, cropY;               /* requested offsets */
+  int32_t copyWidth, copyHeight;      /* columns and rows copied */
+  int32_t marginRight, marginBottom;
+  int32_t marginLeft, marginTop;
+  uint8_t sourcePalette[768];    /* palette of the last 8-bit source frame */
+  struct GFileState* state;      /* private */
+} GFileInput;
+
+MOXAPI GFileInput* GFileOpen(const char* name, uint32_t flags, uint32_t sourceRateNumerator,
+                             uint32_t sourceRateDenominator, uint32_t outputRateNumerator,
+                             uint32_t outputRateDenominator, int32_t width, int32_t height, int32_t x,
+                             int32_t y, int32_t windowWidth, int32_t windowHeight, uint32_t firstFrame,
+                             uint32_t lastFrame, uint32_t analysisLimit, uint32_t firstPaletteIndex,
+                             uint32_t paletteCount, uint32_t reservedCount, uint32_t systemColours,
+                             uint32_t ditherMode, const char* paletteFile, const char* progressText,
+                             GFileCallback callback);
+/* The next output frame into input->output; 0 when the callback asked to cancel or the frame
+ * cannot be delivered. */
+MOXAPI int GFileGet(GFileInput* input, int32_t median, uint32_t soften, uint32_t levels,
+                    int32_t brightness, float gamma, uint32_t threshold);
+MOXAPI void GFileReset(GFileInput* input);
+MOXAPI void GFileClose(GFileInput* input);
+/* Reads the frame-input switches of a command line into the non-null results and removes them. */
+MOXAPI void GFileCommandLine(char* commandLine, uint32_t* flags, uint32_t* sourceRateNumerator,
+                             uint32_t* sourceRateDenominator, uint32_t* outputRateNumerator,
+                             uint32_t* outputRateDenominator, int32_t* median, uint32_t* soften,
+                             uint32_t* levels, int32_t* brightness, float* gamma, uint32_t* threshold,
+                             int32_t* width, int32_t* height, int32_t* x, int32_t* y,
+                             int32_t* windowWidth, int32_t* windowHeight, uint32_t* firstFrame,
+                             uint32_t* lastFrame, uint32_t* analysisLimit, uint32_t* firstPaletteIndex,
+                             uint32_t* paletteCount, int32_t* dollar, int32_t* d, int32_t* t,
+                             char* paletteFile);
+/* The AVI service starts once per process (there is none to start until AVI input exists). */
+MOXAPI void MoxAVIInit(void);
+/* The system generation for the picture allocation: 2 (the newer family) on every system this
+ * library runs on; later calls give the first answer. */
+MOXAPI int MoxVICInit(void);
+
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);
 

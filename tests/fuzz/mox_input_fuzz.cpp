@@ -22,7 +22,7 @@ void ReadRawFrames(std::span<const uint8_t> bytes) {
     std::fclose(f);
   }
   std::string error;
-  if (auto reader = media::OpenRawFrames(path, media::OpenInput(path, media::NameMode::Literal), error)) {
+  if (auto reader = media::OpenRawFrames(path, media::OpenInput(path, media::NameMode::Literal), media::NameMode::Literal, error)) {
     media::Picture picture;
     for (int i = 0; i < 64 && reader->Get(picture, error); ++i) {
     }

@@ -11,56 +11,14 @@
 
 #include "media/frame_reader.h"
 #include "media/pictures.h"
+#include "media_files.h"
 #include "temp_folder.h"
 #include "vocabulary/little_endian.h"
 
 namespace media {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, uint32_t v) {
-  b.resize(b.size() + 4);
-  base::StoreLe32(&b[b.size() - 4], v);
-}
-
-// An uncompressed 8-bit bottom-up BMP whose pixel (x, y) is x + 10 * y + first, with entry i
-// coloured (i, 2i, 3i).
-Bytes Bmp(int32_t width, int32_t height, uint8_t first = 0) {
-  const uint32_t stride = (static_cast<uint32_t>(width) + 3) / 4 * 4;
-  Bytes b = {'B', 'M'};
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, 54 + 1024);
-  Put32(b, 40);
-  Put32(b, static_cast<uint32_t>(width));
-  Put32(b, static_cast<uint32_t>(height));
-  Put32(b, 1 | 8 << 16);  // planes, bits
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
-  for (uint32_t i = 0; i < 256; ++i) Put32(b, (i * 3 & 0xFF) | (i * 2 & 0xFF) << 8 | i << 16);
-  if (width > 0 && height > 0 && int64_t{width} * height < 4096) {
-    for (int32_t row = height - 1; row >= 0; --row) {
-      for (uint32_t x = 0; x < stride; ++x) b.push_back(static_cast<uint8_t>(x + 10 * static_cast<uint32_t>(row) + first));
-    }
-  }
-  return b;
-}
-
-// A raw frame file: a palette record, then `frames` frames of 4 x 2 pixels all equal to k.
-Bytes Raw(uint32_t frames) {
-  Bytes b = {'R', 'A', 'W', 'B'};
-  Put32(b, frames);
-  Put32(b, 4);
-  Put32(b, 2);
-  Put32(b, static_cast<uint32_t>(-40));  // 40 ms per frame
-  Put32(b, 0);
-  for (int i = 0; i < 768; ++i) b.push_back(static_cast<uint8_t>(i));
-  for (uint32_t k = 0; k < frames; ++k) {
-    Put32(b, 1);
-    b.insert(b.end(), 8, static_cast<uint8_t>(k + 1));
-  }
-  return b;
-}
+using namespace media_test;
 
 // A plain 8-bit PCX of 2 x 1 pixels without a palette.
 Bytes Pcx() {
@@ -102,6 +60,11 @@ class FrameInput : public ::testing::Test {
   const std::filesystem::path dir_ = folder_.Path();
 };
 
+constexpr const char* kNoReader =
+    "not a list or numbered sequence, a wave file, a FLIC animation, a Quarn animation, a program with an embedded "
+    "animation, an RLA picture, a BMP picture, a PCX picture, a TGA picture, a GIF picture of one image, a PNG picture, "
+    "nor a raw frame file";
+
 // The readers are chosen by content in the table's order, whatever the name says.
 TEST_F(FrameInput, ReadersAreChosenByContent) {
   struct Case {
@@ -114,15 +77,15 @@ TEST_F(FrameInput, ReadersAreChosenByContent) {
   const Case cases[] = {
       {"frames.bmp", Raw(3), "", 3, ""},
       {"picture.raw", Bmp(5, 3), "BMP still image", 1, ""},
-      {"text.raw", Bytes{'h', 'e', 'l', 'l', 'o'}, nullptr, 0, "not a raw frame file, nor a PNG, GIF, BMP, PCX or TGA picture"},
-      {"empty.raw", Bytes{}, nullptr, 0, "not a raw frame file, nor a PNG, GIF, BMP, PCX or TGA picture"},
+      {"text.raw", Bytes{'h', 'e', 'l', 'l', 'o'}, nullptr, 0, kNoReader},
+      {"empty.raw", Bytes{}, nullptr, 0, kNoReader},
       {"picture.raw", Pcx(), "PCX still image", 1, ""},
       {"grey.raw", Tga(false), "TGA still image", 1, ""},
       {"colour.tga", Tga(true), "TGA still image", 0,
        "TGA picture is true colour, which needs colour reduction to 8-bit frames (not available yet)"},
       {"broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "PNG still image", 0, "not a readable PNG file"},
       {"broken.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, "GIF still image", 0, "not a readable GIF file"},
-      {"pic?.raw", Bytes{}, "List", 0, ""},  // a pattern, whatever file has that name
+      {"pic?.raw", Bytes{}, "List", 0, "No files in the list file."},  // a pattern, whatever file has that name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,8 +152,10 @@ TEST_F(FrameInput, SequenceNamesAreFoundAsScriptsFindThem) {
   ASSERT_EQ(frames.size(), 3u) << error;  // starts at 1: there is no picture 0
   EXPECT_EQ(frames[2].pixels.At(0, 0), 3);
   EXPECT_EQ(ReadAll(dir_.string() + "/shots/pic??.bmp*3-2", error).size(), 2u);
-  EXPECT_EQ(ReadAll(dir_.string() + "/shots/pic??.bmp*2-5", error).size(), 2u);
+  // A sequence with a last number needs every member up to it.
+  EXPECT_EQ(OpenFrameInput(dir_.string() + "/shots/pic??.bmp*2-5", NameMode::Legacy, error), nullptr);
   EXPECT_NE(error.find("missing picture"), std::string::npos) << error;
+  EXPECT_NE(error.find("pic04.bmp"), std::string::npos) << error;
   EXPECT_EQ(OpenFrameInput(dir_.string() + "/shots/pic??.bmp*x", NameMode::Legacy, error), nullptr);
 }
 

@@ -328,7 +328,7 @@ TEST(RlaReader, DamagedFilesFailCleanly) {
   }
 }
 
-TEST(RlaReader, FrameInputNamesTheKindAndExplainsTheTrueColourRefusal) {
+TEST(RlaReader, FrameInputDeliversTrueColourOrTheScanlineError) {
   quarn_test::TempFolder folder;
   const std::vector<uint8_t> matte = {4};
   RlaFile good;
@@ -342,11 +342,23 @@ TEST(RlaReader, FrameInputNamesTheKindAndExplainsTheTrueColourRefusal) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::string error;
     const media::FrameReaderKind* kind = nullptr;
-    EXPECT_EQ(media::OpenFrameInput(path, media::NameMode::Literal, error, &kind), nullptr);
+    auto reader = media::OpenFrameInput(path, media::NameMode::Literal, error, &kind);
     ASSERT_NE(kind, nullptr);
     EXPECT_EQ(kind->code, 132);
     EXPECT_EQ(kind->name, "RLA still image");
-    EXPECT_NE(error.find(file == &good ? "true colour" : "scanline"), std::string::npos) << error;
+    if (file == &damaged) {
+      EXPECT_EQ(reader, nullptr);
+      EXPECT_NE(error.find("scanline"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Facts().bits, 32u);
+    EXPECT_TRUE(reader->Facts().hasAlpha);
+    media::Picture p;
+    ASSERT_TRUE(reader->Get(p, error));
+    ASSERT_TRUE(p.trueColour);
+    ASSERT_EQ(p.colour.size(), 4u * static_cast<size_t>(p.Width()) * static_cast<size_t>(p.Height()));
+    EXPECT_EQ(p.colour[3], 4);  // the matte is the alpha
   }
 }
 

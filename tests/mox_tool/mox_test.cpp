@@ -166,6 +166,55 @@ TEST_F(Mox, EncodeReadsFlics) {
   EXPECT_EQ(hash, 0x675f2beau);
 }
 
+uint32_t Fnv(const std::vector<uint8_t>& bytes) {
+  uint32_t hash = 2166136261u;
+  for (const uint8_t v : bytes) hash = (hash ^ v) * 16777619u;
+  return hash;
+}
+
+// Inputs other than Quarn files are described by the generic frame input.
+TEST_F(Mox, InfoDescribesAnyInput) {
+  const MoxRun flic = RunMox("info " + std::string(QUARN_TEST_DATA_DIR) + "/flic/2422.flc");
+  ASSERT_EQ(flic.status, 0);
+  for (const char* line : {"kind: Flic\n", "kindCode: 128\n", "width: 320\n", "height: 200\n", "bits: 8\n",
+                           "frames: 27\n", "rate: 1000/171\n", "frameRate: -17100\n", "sound: 0\n", "alpha: 0\n"}) {
+    EXPECT_NE(flic.out.find(line), std::string::npos) << line << " in\n" << flic.out;
+  }
+  // A raw frame file of two 3 x 2 frames at 50 ms each.
+  std::vector<uint8_t> raw = {'R', 'A', 'W', 'B', 2, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0xCE, 0xFF, 0xFF, 0xFF};
+  for (int k = 0; k < 2; ++k) {
+    raw.insert(raw.end(), {1, 0, 0, 0});
+    raw.insert(raw.end(), 6, static_cast<uint8_t>(k));
+  }
+  std::ofstream(dir_ / "two.raw", std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+  const MoxRun r = RunMox("info " + (dir_ / "two.raw").string());
+  ASSERT_EQ(r.status, 0);
+  for (const char* line : {"kind: \n", "kindCode: 130\n", "width: 3\n", "height: 2\n", "frames: 2\n", "rate: 20/1\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+  }
+  EXPECT_NE(RunMox("info " + WriteSample(dir_).string()).out.find("kindCode: 129\n"), std::string::npos);
+}
+
+// Any other input: the frames GFileGet delivers in 8-bit output, from frame_0000, without the
+// FLIC's ring frame; switches after "--" choose the range (the checksums are Pillow's decode).
+TEST_F(Mox, FramesOfOtherInputsComeFromTheFrameInput) {
+  const std::string flic = std::string(QUARN_TEST_DATA_DIR) + "/flic/2422.flc";
+  const fs::path all = dir_ / "all";
+  ASSERT_EQ(RunMox("frames " + flic + " " + all.string()).status, 0);
+  EXPECT_EQ(ReadFileBytes(all / "frame_0026.idx").size(), 320u * 200u);
+  EXPECT_EQ(ReadFileBytes(all / "frame_0026.pal").size(), 768u);
+  EXPECT_EQ(Fnv(ReadFileBytes(all / "frame_0001.idx")), 0x2cd0354du);
+  EXPECT_FALSE(fs::exists(all / "frame_0027.idx"));
+  const fs::path part = dir_ / "part";
+  ASSERT_EQ(RunMox("frames " + flic + " " + part.string() + " --png -- /S2 /E3").status, 0);
+  EXPECT_EQ(Fnv(ReadFileBytes(part / "frame_0000.idx")), 0x2cd0354du);
+  EXPECT_TRUE(fs::exists(part / "frame_0001.png"));
+  EXPECT_FALSE(fs::exists(part / "frame_0002.idx"));
+  // Switches the frame input does not know, and switches for a Quarn file, are refused.
+  EXPECT_EQ(WEXITSTATUS(RunMox("frames " + flic + " " + (dir_ / "x").string() + " -- /S2 /K4").status), 2);
+  EXPECT_EQ(WEXITSTATUS(RunMox("frames " + WriteSample(dir_).string() + " " + (dir_ / "y").string() + " -- /S2").status), 2);
+}
+
 TEST_F(Mox, UnopenableFilesFail) {
   EXPECT_NE(RunMox("info " + (dir_ / "missing.qrn").string()).status, 0);
   std::ofstream(dir_ / "junk.qrn") << "not an animation at all, just text that is long enough";

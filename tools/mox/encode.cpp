@@ -171,6 +171,9 @@ int EncodeCommand(const Arguments& args) {
     if (Interrupted()) return 1;
     return Fail(input + ": " + (error.empty() ? "no frames" : error));
   }
+  if (picture.trueColour) {
+    return Fail(input + ": the frames are true colour, which needs colour reduction to 8-bit frames (not available yet)");
+  }
   options.width = static_cast<uint32_t>(picture.pixels.Width());
   options.height = static_cast<uint32_t>(picture.pixels.Height());
   auto writer = quarn::QuarnWriter::Create(output, options);

@@ -1,7 +1,8 @@
-// mox frames FILE OUTDIR [--png]: decodes every frame in file order, the ring frame included,
-// into one persistent 8-bit target as a player stepping from frame 0 would, and writes each
-// picture's indices and palette (and a PNG through the palette). Each frame's files appear
-// only once all of them are written whole.
+// mox frames INPUT OUTDIR [--png] [-- SWITCHES]: for a Quarn file, decodes every frame in file
+// order, the ring frame included, into one persistent 8-bit target as a player stepping from
+// frame 0 would; any other input gives the frames the generic frame input delivers in 8-bit
+// output (frames.h). Each picture's indices and palette are written (and a PNG through the
+// palette); each frame's files appear only once all of them are written whole.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -13,10 +14,9 @@
 #include "quarn/quarn.h"
 #include "tools/mox/commands.h"
 #include "tools/mox/files.h"
+#include "tools/mox/frames.h"
 
 namespace mox {
-
-namespace {
 
 bool WriteBytes(platform::OutputFile& out, const std::filesystem::path& path, const void* data, size_t size) {
   return out.Begin(path.string(), kTyped) && platform::WriteFile(out.Handle(), data, size) == size;
@@ -28,35 +28,43 @@ std::string FrameName(uint32_t k, const char* extension) {
   return name;
 }
 
-}  // namespace
+bool MakeDirectory(const std::filesystem::path& outDir) {
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (std::filesystem::is_directory(outDir, ec)) return true;
+  std::fprintf(stderr, "mox frames: cannot create the directory '%s'\n", outDir.string().c_str());
+  return false;
+}
 
 int FramesCommand(const Arguments& args) {
   bool png = false;
+  bool switches = false;
+  std::string switchLine;
   Arguments positional;
   for (std::string_view a : args) {
-    if (a == "--png") {
+    if (switches) {
+      switchLine += std::string(a) + " ";
+    } else if (a == "--") {
+      switches = true;
+    } else if (a == "--png") {
       png = true;
     } else {
       positional.push_back(a);
     }
   }
   if (positional.size() != 2) {
-    std::fputs("usage: mox frames FILE OUTDIR [--png]\n", stderr);
+    std::fputs("usage: mox frames INPUT OUTDIR [--png] [-- SWITCHES]\n", stderr);
     return 2;
   }
   const std::string name(positional[0]);
   const std::filesystem::path outDir(positional[1]);
   InputAnim anim(name, kQuarnOpenAsStored);
-  if (!anim) {
-    std::fprintf(stderr, "mox frames: cannot open '%s' as a Quarn file\n", name.c_str());
-    return 1;
+  if (!anim) return InputFrames(name, outDir, png, switchLine);
+  if (switches) {
+    std::fputs("mox frames: the switches after '--' are for inputs other than Quarn files\n", stderr);
+    return 2;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
-  if (!std::filesystem::is_directory(outDir, ec)) {
-    std::fprintf(stderr, "mox frames: cannot create the directory '%s'\n", outDir.string().c_str());
-    return 1;
-  }
+  if (!MakeDirectory(outDir)) return 1;
 
   const uint32_t width = anim->width;
   const uint32_t height = anim->height;

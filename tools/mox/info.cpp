@@ -1,4 +1,5 @@
-// mox info FILE: the header fields, frame count, ring flag, track formats and statistics.
+// mox info FILE: for a Quarn file the header fields, frame count, ring flag, track formats and
+// statistics; for any other input what the generic frame input reports of it.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -6,20 +7,40 @@
 #include "quarn/quarn.h"
 #include "tools/mox/commands.h"
 #include "tools/mox/files.h"
+#include "tools/mox/gfile_input.h"
 
 namespace mox {
 
+namespace {
+
+int InputInfo(const std::string& name) {
+  media::GFilePtr input = OpenAnyInput("info", name, media::GFileRequest{});
+  if (!input) return 1;
+  std::printf("kind: %s\n", input->kindName);
+  std::printf("kindCode: %d\n", input->kind);
+  std::printf("width: %d\n", input->sourceWidth);
+  std::printf("height: %d\n", input->sourceHeight);
+  std::printf("bits: %u\n", input->readerBits);
+  std::printf("frames: %u\n", input->totalFrames);
+  std::printf("rate: %u/%u\n", input->nativeRateNumerator, input->nativeRateDenominator);
+  std::printf("frameRate: %d\n", input->outputRateValue);
+  std::printf("sound: %d\n", input->hasSound);
+  std::printf("alpha: %d\n", input->hasAlpha);
+  std::printf("fileSize: %" PRIu64 "\n", input->fileSize);
+  return 0;
+}
+
+}  // namespace
+
 int InfoCommand(const Arguments& args) {
   if (args.size() != 1) {
-    std::fputs("usage: mox info FILE\n", stderr);
+    std::fputs("usage: mox info INPUT\n", stderr);
     return 2;
   }
   const std::string name(args[0]);
   InputAnim anim(name, 0);
-  if (!anim) {
-    std::fprintf(stderr, "mox info: cannot open '%s' as a Quarn file\n", name.c_str());
-    return 1;
-  }
+  if (!anim) return InputInfo(name);
+  std::printf("kind: Quarn\nkindCode: %d\n", GFILE_QUARN);
   std::printf("signature: %.4s\n", anim->signature);
   std::printf("width: %u\n", anim->width);
   // The file's height: opening doubles it for interlaced and doubled pictures.

@@ -14,8 +14,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", "info FILE                  header fields and statistics of a Quarn file", mox::InfoCommand},
-    {"frames", "frames FILE OUTDIR [--png]  every decoded frame as indices and palette", mox::FramesCommand},
+    {"info", "info INPUT                 header fields of a Quarn file; kind, size, frames, rate of others",
+     mox::InfoCommand},
+    {"frames", "frames INPUT OUTDIR [--png] [-- SWITCHES]  every frame as indices and palette", mox::FramesCommand},
     {"encode", "encode INPUT OUT.qrn [...]   a Quarn file from FLICs, raw frames or pictures (--help)", mox::EncodeCommand},
     {"audio", "audio FILE TRACK OUT.raw    the decoded PCM of track 0-6 over all frames", mox::AudioCommand},
 };
