@@ -10,7 +10,8 @@ namespace media {
 
 std::span<const FrameReaderKind> FrameReaderKinds() {
   static constexpr FrameReaderKind kKinds[] = {
-      {256, "List", "a list or numbered sequence", ".lst", IsListName, nullptr, OpenList},
+      // List files are known by their extension (".lst"), which is never added to a name.
+      {256, "List", "a list or numbered sequence", "", IsListName, nullptr, OpenList},
       // Wave files are recognised first, and always read as sound.
       {512, "Sound-only", "a wave file", ".wav", nullptr, IsWave, OpenSoundFrames},
       {128, "Flic", "a FLIC animation", "", nullptr, IsFlic, OpenFlic},

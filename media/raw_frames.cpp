@@ -35,6 +35,10 @@ class RawFrames final : public FrameReader {
       error = "raw frame file with an unusable picture size";
       return false;
     }
+    // A count beyond the frames the file can hold is damage: the frames past the end would
+    // each be a lost frame, and a tool would go on writing them for billions of frames.
+    const uint64_t room = (MoxFileSize(file_.get()) - kHeaderBytes) / (4 + uint64_t{width_} * height_);
+    if (count_ > room) count_ = static_cast<uint32_t>(room);
     return true;
   }
 

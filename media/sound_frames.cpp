@@ -1,5 +1,8 @@
 // Sound files as a frame input: the input has sound and one small black frame for every
 // fifteenth of a second of it, plus one, so a tool that converts frames carries the sound.
+#include <algorithm>
+#include <cstring>
+
 #include "media/frame_readers.h"
 #include "sound/sound_input.h"
 

@@ -386,6 +386,12 @@ TEST_F(GFile, DamagedInputsLoseFramesNotTheProcess) {
   }
   EXPECT_LE(warnings, 1);  // once per process
   EXPECT_EQ(statuses, 2);
+  // A count beyond what the file holds is cut to what it can hold.
+  Bytes lying = Raw(2);
+  lying[4] = lying[5] = lying[6] = lying[7] = 0xFF;
+  GFilePtr liar = Open(Write("liar.raw", lying));
+  ASSERT_NE(liar, nullptr);
+  EXPECT_LT(liar->totalFrames, 100u);
   // Lying headers are refused before anything is allocated for them.
   EXPECT_EQ(Open(Write("huge.raw", Raw(0, 60000, 60000))), nullptr);
   EXPECT_EQ(Open(Write("huge.bmp", Bmp(60000, 60000))), nullptr);
