@@ -23,6 +23,7 @@ class Program {
 
   bool Read(uint64_t offset, void* destination, size_t count) const {
     if (offset > size_ || count > size_ - offset) return false;
+    if (count == 0) return true;  // an empty table has no memory to read into
     return readAt_(offset, std::span<uint8_t>(static_cast<uint8_t*>(destination), count)) == count;
   }
   bool Read16(uint64_t offset, uint32_t& value) const {

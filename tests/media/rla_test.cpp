@@ -1,6 +1,7 @@
 // The RLA reader against files written by a small writer here: every channel layout the
 // reader shows or reads past, both scanline orders, the run encodings, and damaged files.
 #include <gtest/gtest.h>
+#include <moxutil.h>
 
 #include <bit>
 #include <cstdlib>
@@ -359,6 +360,21 @@ TEST(RlaReader, FrameInputDeliversTrueColourOrTheScanlineError) {
     ASSERT_TRUE(p.trueColour);
     ASSERT_EQ(p.colour.size(), 4u * static_cast<size_t>(p.Width()) * static_cast<size_t>(p.Height()));
     EXPECT_EQ(p.colour[3], 4);  // the matte is the alpha
+    // Through the generic frame input: 32-bit output, alpha kept when asked for; 8-bit output
+    // waits for colour reduction.
+    for (const uint32_t flags : {0u, 0x100u, 1u}) {
+      GFileInput* input = GFileOpen(path.c_str(), flags, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                                    nullptr, nullptr);
+      ASSERT_NE(input, nullptr);
+      EXPECT_EQ(input->kind, GFILE_RLA);
+      EXPECT_EQ(input->hasAlpha, 1);
+      EXPECT_EQ(GFileGet(input, 0, 0, 0, 100, 1.0f, 0), flags == 1u ? 0 : 1);
+      if (flags != 1u) {
+        EXPECT_EQ(std::vector<int>(input->output, input->output + 4),
+                  (std::vector<int>{p.colour[0], p.colour[1], p.colour[2], flags == 0x100u ? 4 : 0}));
+      }
+      GFileClose(input);
+    }
   }
 }
 
