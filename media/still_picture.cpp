@@ -9,7 +9,8 @@ namespace {
 
 class StillPicture final : public FrameReader {
  public:
-  StillPicture(Picture picture, uint64_t fileSize) : picture_(std::move(picture)), fileSize_(fileSize) {}
+  StillPicture(Picture picture, uint64_t fileSize, bool alpha)
+      : picture_(std::move(picture)), fileSize_(fileSize), alpha_(alpha) {}
 
   bool Get(Picture& picture, std::string&) override {
     if (delivered_) return false;
@@ -28,6 +29,7 @@ class StillPicture final : public FrameReader {
     facts.bits = picture_.trueColour ? 32 : 8;
     facts.rateNumerator = 15;
     facts.rateDenominator = 1;
+    facts.hasAlpha = alpha_;
     facts.fileSize = fileSize_;
     return facts;
   }
@@ -35,6 +37,7 @@ class StillPicture final : public FrameReader {
  private:
   Picture picture_;
   uint64_t fileSize_;
+  bool alpha_;
   bool delivered_ = false;
 };
 
@@ -66,14 +69,42 @@ bool LoadPicture(MoxFile& file, Picture& picture, std::string& error) {
   return ReadWhole(file, bytes, error) && ParsePicture(bytes, picture, error);
 }
 
-std::unique_ptr<FrameReader> StillFrame(Picture picture, uint64_t fileSize) {
-  return std::make_unique<StillPicture>(std::move(picture), fileSize);
+std::unique_ptr<FrameReader> StillFrame(Picture picture, uint64_t fileSize, bool alpha = false) {
+  return std::make_unique<StillPicture>(std::move(picture), fileSize, alpha);
+}
+
+// PCX and TGA pictures may be true colour: those become true-colour frames, with alpha when
+// the file has it.
+bool DecodeEitherKind(std::span<const uint8_t> bytes, Picture& picture, bool& alpha, std::string& error) {
+  DecodedPicture decoded;
+  PictureInfo info;
+  if (IsPcx(bytes)) {
+    if (!DecodePcx(bytes, decoded, error)) return false;
+    alpha = PcxInfo(bytes, info) && info.alpha;
+  } else if (IsTga(bytes) && !IsPng(bytes) && !IsGif(bytes) && !IsBmp(bytes)) {
+    if (!DecodeTga(bytes, decoded, error)) return false;
+    alpha = TgaInfo(bytes, info) && info.alpha;
+  } else {
+    return ParsePicture(bytes, picture, error);
+  }
+  if (!decoded.IsTrueColour()) {
+    picture = std::move(decoded.indexed);
+    alpha = false;
+    return true;
+  }
+  picture.trueColour = true;
+  picture.colourWidth = static_cast<int>(decoded.trueColour.width);
+  picture.colourHeight = static_cast<int>(decoded.trueColour.height);
+  picture.colour = std::move(decoded.trueColour.pixels);
+  return true;
 }
 
 std::unique_ptr<FrameReader> OpenStillPicture(const std::string&, mox::FilePtr file, NameMode, std::string& error) {
+  std::vector<uint8_t> bytes;
   Picture picture;
-  if (!LoadPicture(*file, picture, error)) return nullptr;
-  return StillFrame(std::move(picture), MoxFileSize(file.get()));
+  bool alpha = false;
+  if (!ReadWhole(*file, bytes, error) || !DecodeEitherKind(bytes, picture, alpha, error)) return nullptr;
+  return StillFrame(std::move(picture), bytes.size(), alpha);
 }
 
 // Animated GIFs are left to the readers after this one.

@@ -29,15 +29,17 @@ Bytes Pcx() {
   b[8] = 1;  // xMax
   b[65] = 1;
   b[66] = 2;  // bytes per line
-  b.insert(b.end(), {7, 9});
+  b.push_back(7);
+  b.push_back(9);
   return b;
 }
 
 // A 2 x 1 TGA: grey levels, or true colour of 24 bits.
 Bytes Tga(bool trueColour) {
-  Bytes b = {0, 0, static_cast<uint8_t>(trueColour ? 2 : 3), 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0,
-             static_cast<uint8_t>(trueColour ? 24 : 8), 0};
-  b.insert(b.end(), trueColour ? 6 : 2, 5);
+  const uint8_t header[18] = {0, 0, static_cast<uint8_t>(trueColour ? 2 : 3), 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0,
+                              static_cast<uint8_t>(trueColour ? 24 : 8), 0};
+  Bytes b(sizeof header + (trueColour ? 6 : 2), 5);
+  std::copy(header, header + sizeof header, b.begin());
   return b;
 }
 
@@ -81,8 +83,7 @@ TEST_F(FrameInput, ReadersAreChosenByContent) {
       {"empty.raw", Bytes{}, nullptr, 0, kNoReader},
       {"picture.raw", Pcx(), "PCX still image", 1, ""},
       {"grey.raw", Tga(false), "TGA still image", 1, ""},
-      {"colour.tga", Tga(true), "TGA still image", 0,
-       "TGA picture is true colour, which needs colour reduction to 8-bit frames (not available yet)"},
+      {"colour.tga", Tga(true), "TGA still image", 1, ""},  // a true-colour frame
       {"broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "PNG still image", 0, "not a readable PNG file"},
       {"broken.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, "GIF still image", 0, "not a readable GIF file"},
       {"pic?.raw", Bytes{}, "List", 0, "No files in the list file."},  // a pattern, whatever file has that name
