@@ -367,5 +367,15 @@ TEST_F(DummyVideo, BackendHasAWindowAndScriptedAnswersComeFirst) {
   EXPECT_EQ(backend->ShowMessageBox("Box", "no dialog here", style), MessageAnswer::Cancel);
 }
 
+TEST(SdlBackend, UnreachableDisplayServerFallsBackToHeadless) {
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  ::setenv("DISPLAY", ":59999", 1);  // no server has that display
+  ::unsetenv("WAYLAND_DISPLAY");
+  auto backend = CreateBackend(BackendOptions{});
+  EXPECT_EQ(backend->Kind(), DisplayBackend::Headless);
+  EXPECT_TRUE(backend->Screen().IsHeadless());
+  EXPECT_TRUE(backend->Events().InputExhausted());  // no window system to wait for
+}
+
 }  // namespace
 }  // namespace platform
