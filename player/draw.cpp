@@ -55,16 +55,30 @@ bool Overlap(const base::Surface& a, const base::Surface& b) {
 
 using RowCopy = void (*)(uint8_t* target, const uint8_t* source, const uint8_t* extra, size_t count, uint8_t key);
 
-void TransparentRow(uint8_t* target, const uint8_t* source, const uint8_t*, size_t count, uint8_t key) {
+// The rows never share memory with the target (KeyedCopy reads overlapping sources from
+// copies), and every pixel is loaded whichever way the choice goes, which lets the compiler
+// turn each loop into whole-vector selects.
+void TransparentRow(uint8_t* __restrict target, const uint8_t* __restrict source, const uint8_t*, size_t count,
+                    uint8_t key) {
   for (size_t i = 0; i < count; ++i) target[i] = source[i] == key ? target[i] : source[i];
 }
 
-void MaskedRow(uint8_t* target, const uint8_t* source, const uint8_t* mask, size_t count, uint8_t key) {
-  for (size_t i = 0; i < count; ++i) target[i] = mask[i] != key ? source[i] : target[i];
+void MaskedRow(uint8_t* __restrict target, const uint8_t* __restrict source, const uint8_t* __restrict mask,
+               size_t count, uint8_t key) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t pixel = source[i];
+    const uint8_t kept = target[i];
+    target[i] = mask[i] != key ? pixel : kept;
+  }
 }
 
-void MergedRow(uint8_t* target, const uint8_t* source, const uint8_t* second, size_t count, uint8_t key) {
-  for (size_t i = 0; i < count; ++i) target[i] = source[i] == key ? second[i] : source[i];
+void MergedRow(uint8_t* __restrict target, const uint8_t* __restrict source, const uint8_t* __restrict second,
+               size_t count, uint8_t key) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t pixel = source[i];
+    const uint8_t behind = second[i];
+    target[i] = pixel == key ? behind : pixel;
+  }
 }
 
 // A keyed copy row by row. When the target shares memory with a source, the sources are read
