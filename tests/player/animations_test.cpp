@@ -357,6 +357,47 @@ TEST_F(AnimationTest, EscapeStopsAPlayAndOtherKeysAreSwallowed) {
   EXPECT_GE(TheScreen().KeyCount(), 1u);
 }
 
+// A frame without a key counts as a wait that timed out: each DELAY of the key list holds the
+// keys after it back by one frame.
+TEST_F(AnimationTest, ScriptedDelaysHoldKeysBackFrameByFrame) {
+  const std::string path = Make("a.qrn");
+  ASSERT_EQ(Run("SCREENGRAPHICS W 32 16\n"), "");
+  std::string error;
+  ASSERT_TRUE(TheScreen().Events().InjectKeyList("DELAY,DELAY,ESCAPE", error)) << error;
+  ASSERT_EQ(Run("ANIMATIONPLAY R 0 0 -1 132 \"" + path + "\"\n"), "");
+  EXPECT_EQ(Pixel(0, 0), 3);
+}
+
+// With a sound track the play is paced by the sound's position, which the headless device
+// moves with the clock.
+TEST_F(AnimationTest, PlayWithSoundIsPacedByIt) {
+  const std::string path = (folder_.Path() / "sound.qrn").string();
+  quarn::WriterOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.frameRate = 100;
+  options.trackFormat[0] = quarn::PlainTrackFormat(11025, 1, 8);
+  auto writer = quarn::QuarnWriter::Create(path, options);
+  ASSERT_NE(writer, nullptr);
+  std::vector<uint8_t> pixels(kWidth * kHeight);
+  const std::vector<uint8_t> pcm(1103, 0x80);
+  for (int k = 0; k < 10; ++k) {
+    std::fill(pixels.begin(), pixels.end(), static_cast<uint8_t>(k + 1));
+    ASSERT_TRUE(writer->AddFrame(pixels, FramePalette(0)));
+    ASSERT_TRUE(writer->AddAudio(0, pcm));
+  }
+  ASSERT_TRUE(writer->Close());
+  ASSERT_EQ(Run("SCREENGRAPHICS W 32 16\n"), "");
+  const uint32_t start = platform::NowMilliseconds();
+  ASSERT_EQ(Run("ANIMATIONPLAY R 0 0 1 0 \"" + path + "\"\n"), "");
+  const uint32_t took = platform::NowMilliseconds() - start;
+  EXPECT_EQ(Var("R"), "1");
+  EXPECT_EQ(Pixel(0, 0), 10);
+  // A second of sound, plus the lead the sound output keeps before it starts the device.
+  EXPECT_GE(took, 900u);
+  EXPECT_LE(took, 2500u);
+}
+
 TEST_F(AnimationTest, PlayingAnOpenSlotLeavesItOpenOnItsLastFrame) {
   const std::string path = Make("a.qrn");
   ASSERT_EQ(Run("SCREENGRAPHICS W 32 16\nANIMATIONOPEN A 0 \"" + path + "\"\n"
