@@ -14,14 +14,14 @@
 
 namespace {
 
-// Parameter kinds: v variable, n number, b bitmap number, t quoted text.
+// Parameter kinds: v variable, n number, b bitmap number, t quoted text, s window side.
 struct CommandShape {
   std::string_view name;
   std::string_view params;
 };
 
 constexpr std::array kCommands = {
-    CommandShape{"SCREENGRAPHICS", "vnn"},     CommandShape{"SCREENTEXT", ""},
+    CommandShape{"SCREENGRAPHICS", "vss"},     CommandShape{"SCREENTEXT", ""},
     CommandShape{"SCREENSETTINGS", "n"},       CommandShape{"SCREENWIDTH", "v"},
     CommandShape{"SCREENHEIGHT", "v"},         CommandShape{"SCREENINFO", "v"},
     CommandShape{"SCREENADJUSTXY", "nn"},      CommandShape{"SCREENCLEAR", "n"},
@@ -75,6 +75,12 @@ class Input {
     if (pick < 200) return std::to_string(kNumbers[pick % kNumbers.size()]);
     return std::to_string(static_cast<int16_t>(static_cast<uint16_t>(Byte() | Byte() << 8)));
   }
+  // Window sides stay small, edges included: each step of a fade presents the whole buffer,
+  // and a run must stay well within the fuzzer's time limit in a sanitizer build.
+  std::string Side() {
+    const uint8_t pick = Byte();
+    return std::to_string(pick < 8 ? -static_cast<int>(pick) : pick < 16 ? 320 : pick % 160);
+  }
   std::string BitmapNumber() {
     const uint8_t pick = Byte();
     return std::to_string(pick < 240 ? 9000 + pick % 4 : pick < 248 ? 0 : 9127 + pick % 3);
@@ -99,7 +105,8 @@ class NoBoxes : public player::EngineDisplay {};
 
 std::string Script(Input& in) {
   // Always a window first, and a few bitmaps, so most commands reach their drawing.
-  std::string script = "SCREENGRAPHICS R " + std::to_string(8 + in.Byte()) + " " + std::to_string(8 + in.Byte()) + "\n";
+  std::string script = "SCREENGRAPHICS R " + std::to_string(8 + in.Byte() % 120) + " " +
+                       std::to_string(8 + in.Byte() % 120) + "\n";
   for (int i = 0; i < 3; ++i) {
     script += "BITMAPALLOC B " + std::to_string(in.Byte() % 40) + " " + std::to_string(in.Byte() % 40) + "\n";
   }
@@ -112,6 +119,7 @@ std::string Script(Input& in) {
         case 'v': script += 'V'; break;
         case 'b': script += in.BitmapNumber(); break;
         case 't': script += in.Text(); break;
+        case 's': script += in.Side(); break;
         default: script += in.Number(); break;
       }
     }
@@ -136,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script = Script(in);
   NoBoxes display;
   player::Machine machine(&display);
-  machine.SetStepLimit(400);
+  machine.SetStepLimit(300);
   try {
     machine.RunScriptText("fuzz.ss", script);
   } catch (const player::ScriptAbort&) {
