@@ -124,6 +124,19 @@ std::optional<std::uint64_t> FileSize(std::string_view name) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+bool SetReadOnly(std::string_view name, bool readOnly) {
+  const std::string host = HostPath(name);
+  struct stat info {};
+  if (!StatHost(host, info)) return false;
+  mode_t mode = info.st_mode & 07777;
+  if (readOnly) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else {
+    mode |= S_IWUSR;
+  }
+  return mode == (info.st_mode & 07777) || ::chmod(host.c_str(), mode) == 0;
+}
+
 std::optional<std::vector<DirectoryEntry>> FindFiles(std::string_view pattern) {
   std::size_t split = pattern.find_last_of("/\\");
   if (split == std::string_view::npos && HasDrivePrefix(pattern)) split = 1;

@@ -141,6 +141,11 @@ struct DirectoryEntry {
 // directory cannot be read.
 std::optional<std::vector<DirectoryEntry>> FindFiles(std::string_view pattern);
 
+// Sets or clears the read-only state of a file or directory: clearing gives the owner write
+// permission back, setting takes every write permission away. False when the name cannot be reached or
+// changed.
+bool SetReadOnly(std::string_view name, bool readOnly);
+
 // ---- Drives ----------------------------------------------------------------------------------
 
 enum class DriveType { Unknown, NoRootDirectory, Removable, Fixed, Remote, CdRom, RamDisk };

@@ -19,6 +19,12 @@ CommandRows BitmapScreenCommands();
 CommandRows ScreenDrawingCommands();
 CommandRows TextCommands();
 CommandRows AnimationCommands();
+CommandRows FileCommands();
+CommandRows FileManagementCommands();
+CommandRows DirectoryCommands();
+CommandRows SystemCommands();
+CommandRows TimingCommands();
+CommandRows PrintCommands();
 CommandRows UnbuiltCommands();
 
 std::span<const CommandRows> CommandFamilies() {
@@ -28,6 +34,8 @@ std::span<const CommandRows> CommandFamilies() {
       BitmapCommands(), BitmapScreenCommands(), ScreenDrawingCommands(),
       TextCommands(),
       AnimationCommands(),
+      FileCommands(), FileManagementCommands(), DirectoryCommands(), SystemCommands(),
+      TimingCommands(), PrintCommands(),
       UnbuiltCommands(),
   };
   return families;

@@ -20,6 +20,11 @@ void FileSlots::Put(int slot, MoxFilePtr file) {
   QUARN_ASSERT(slot >= 0 && slot < kCount);
   QUARN_ASSERT(!slots_[static_cast<size_t>(slot)] && file);
   slots_[static_cast<size_t>(slot)] = std::move(file);
+  serials_[static_cast<size_t>(slot)] = nextSerial_++;
+}
+
+uint64_t FileSlots::Serial(int slot) const {
+  return slot >= 0 && slot < kCount ? serials_[static_cast<size_t>(slot)] : 0;
 }
 
 void FileSlots::Close(int slot) {

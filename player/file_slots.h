@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,9 +27,14 @@ class FileSlots {
   // Writes what is pending and closes; an empty slot is left alone.
   void Close(int slot);
   void CloseAll();
+  // Changes whenever the slot takes a file, so a holder of a slot number can tell its file
+  // from a later one put in the same slot.
+  uint64_t Serial(int slot) const;
 
  private:
   std::array<MoxFilePtr, kCount> slots_;
+  std::array<uint64_t, kCount> serials_{};
+  uint64_t nextSerial_ = 1;
 };
 
 constexpr uint32_t kScriptBufferSize = 3072;
