@@ -277,7 +277,49 @@ bool HasDrivePrefix(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && DriveIndex(name[0]) >= 0;
 }
 
-std::string HostPath(std::string_view name) {
+namespace {
+
+// The directory file access is confined to (ConfineFileAccess); empty when it is not.
+std::string& ConfinedRoot() {
+  static std::string root;
+  return root;
+}
+
+// `host` unless access is confined and it lies outside the confining directory.
+std::string Confined(std::string host) {
+  const std::string& root = ConfinedRoot();
+  if (root.empty() || host.empty()) return host;
+  std::vector<std::string> parts;
+  if (!IsSeparator(host.front())) {
+    const auto cwd = HostCurrentDirectory();
+    if (!cwd) return {};
+    parts = SplitComponents(*cwd);
+  }
+  AppendResolved(parts, host, 0);
+  return IsUnderRoot(JoinAbsolute(parts), root) ? host : std::string();
+}
+
+std::string UnconfinedHostPath(std::string_view name);
+
+}  // namespace
+
+bool ConfineFileAccess(std::string_view directory) {
+  if (directory.empty()) {
+    ConfinedRoot().clear();
+    return true;
+  }
+  const std::string text(directory);
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(text.c_str(), nullptr), std::free);
+  if (!real) return false;
+  ConfinedRoot() = real.get();
+  return true;
+}
+
+std::string HostPath(std::string_view name) { return Confined(UnconfinedHostPath(name)); }
+
+namespace {
+
+std::string UnconfinedHostPath(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return {};
   std::string start;
   std::vector<std::string> parts;
@@ -308,10 +350,12 @@ std::string HostPath(std::string_view name) {
   return host;
 }
 
+}  // namespace
+
 std::string HostPath(std::string_view name, NameLookup lookup) {
   if (lookup == NameLookup::Legacy) return HostPath(name);
   if (name.empty() || name.find('\0') != std::string_view::npos || name.size() >= kHostPathLimit) return {};
-  return std::string(name);
+  return Confined(std::string(name));
 }
 
 std::optional<std::string> FullPath(std::string_view name) {

@@ -81,6 +81,12 @@ std::string HostPath(std::string_view name);
 // NUL, is empty or is longer than the system's path limit).
 std::string HostPath(std::string_view name, NameLookup lookup);
 
+// Confines every name to `directory` (fuzzing runs random scripts that name random files):
+// afterwards HostPath gives an empty text, which no call can use, for every name whose absolute
+// form lies outside it, judged by its text. An empty directory lifts the confinement. False
+// when the directory does not exist. Call before other threads use the path layer.
+bool ConfineFileAccess(std::string_view directory);
+
 // The full path of `name` in user spelling, like a C library _fullpath: the current directory
 // (or drive root) applied, "." and ".." resolved by the text alone (the file need not exist),
 // existing components in their real letter case, and a trailing separator kept. An empty name

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@ namespace platform {
 
 namespace {
 
+std::atomic<bool> programsAllowed{true};
 std::mutex startedLock;
 std::vector<pid_t> started;  // programs started and not reaped yet
 
@@ -72,7 +74,10 @@ std::optional<std::string> FindOnPath(std::string_view program) {
 
 }  // namespace
 
+void AllowProgramStarts(bool allowed) { programsAllowed = allowed; }
+
 bool StartShellCommand(std::string_view commandLine) {
+  if (!programsAllowed) return false;
   if (commandLine.find('\0') != std::string_view::npos) return false;
   std::string shell = "/bin/sh";
   std::string option = "-c";
@@ -90,6 +95,7 @@ bool StartShellCommand(std::string_view commandLine) {
 }
 
 std::optional<PrintJob> StartPrintJob() {
+  if (!programsAllowed) return std::nullopt;
   std::optional<std::string> spooler = FindOnPath("lpr");
   if (!spooler) spooler = FindOnPath("lp");
   if (!spooler) return std::nullopt;

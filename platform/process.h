@@ -11,6 +11,10 @@
 
 namespace platform {
 
+// Off: StartShellCommand and StartPrintJob start nothing (fuzzing runs random scripts, whose
+// command lines must never reach a shell). On by default.
+void AllowProgramStarts(bool allowed);
+
 // Starts `commandLine` through "/bin/sh -c" and returns without waiting for it. True when the
 // shell was started; what the command then does (or whether it exists) is its own affair.
 // Programs started earlier that have ended are reaped here, so none is left as a zombie for

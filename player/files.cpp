@@ -70,8 +70,7 @@ void CmdFileAppend(Machine& m) {
   }
   MoxFilePtr file(MoxFileOpen(static_cast<int32_t>(kFileBufferSize), path.c_str(), MOXFILE_READWRITE));
   if (file) {
-    const uint64_t size = MoxFileSize(file.get());
-    if (MoxFileSetPos(file.get(), size) != size) file.reset();
+    MoxFileSetPos(file.get(), MoxFileSize(file.get()));
   }
   if (!file) file = CreateForWriting(path);
   m.VarSetNumber(result, Adopt(m, std::move(file)));

@@ -1,6 +1,7 @@
 // Random script text, loaded and run: any input must end normally or with an error box, with
 // no crash, leak or undefined behaviour. Runs are bounded in commands and use the virtual clock;
-// files the script names are made in a scratch directory.
+// files the script names are made in a scratch directory, outside of which it reaches nothing,
+// and programs are never started.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <system_error>
 
 #include "platform/clock.h"
+#include "platform/path.h"
+#include "platform/process.h"
 #include "player/machine.h"
 
 namespace {
@@ -18,6 +21,10 @@ bool Prepare() {
   auto dir = std::filesystem::temp_directory_path(error) / "quarn-script-fuzz";
   std::filesystem::create_directories(dir, error);
   std::filesystem::current_path(dir, error);
+  // Scripts may name any file and any command line: they reach only the scratch directory, and
+  // no program is ever started.
+  platform::ConfineFileAccess(dir.string());
+  platform::AllowProgramStarts(false);
   return true;
 }
 
