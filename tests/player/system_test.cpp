@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 using testing::CommandErrorText;
 using testing::ScriptRunner;
 
-class VirtualClock : public ::testing::Test {
+class WaitClock : public ::testing::Test {
  protected:
-  VirtualClock() { platform::UseVirtualClock(true); }
-  ~VirtualClock() override { platform::UseVirtualClock(false); }
+  WaitClock() { platform::UseVirtualClock(true); }
+  ~WaitClock() override { platform::UseVirtualClock(false); }
   // Moves the clock to `reading`, which must lie ahead.
   static void SetClock(uint32_t reading) { platform::AdvanceVirtualClock(reading - platform::NowMilliseconds()); }
 };
@@ -31,7 +31,7 @@ uint32_t Reading(const testing::RunResult& run, std::string_view name) {
   return static_cast<uint32_t>(std::stoll(run.Var(name)));
 }
 
-TEST_F(VirtualClock, DelayUntilComparesUnsignedReadings) {
+TEST_F(WaitClock, DelayUntilComparesUnsignedReadings) {
   ScriptRunner runner;
   SetClock(platform::NowMilliseconds() + 1000);
   const uint32_t start = platform::NowMilliseconds();
@@ -52,7 +52,7 @@ TEST_F(VirtualClock, DelayUntilComparesUnsignedReadings) {
   EXPECT_EQ(run.Var("D"), "-256");       // readings are written as signed numbers
 }
 
-TEST_F(VirtualClock, SoundWithoutADeviceWaitsItsDuration) {
+TEST_F(WaitClock, SoundWithoutADeviceWaitsItsDuration) {
   ScriptRunner runner;
   auto run = runner.Run("SYSTEMTIMER A\nSOUND 440 500\nSYSTEMTIMER B\nSOUND 440 X\n");
   EXPECT_EQ(Reading(run, "B") - Reading(run, "A"), 500u);
@@ -107,11 +107,10 @@ class PrintFile : public ::testing::Test {
 
 TEST_F(PrintFile, TextGoesToTheDeviceWhileAJobIsOpen) {
   ScriptRunner runner;
-  auto run = runner.Run("PRINTBEGIN\nFILEOPEN H \"main.ss\"\n");
+  auto run = runner.Run("SCREENGRAPHICS R 64 32\nPRINTBEGIN\nTEXT \"Hello\"\n");
   EXPECT_EQ(run.error, "");
   TextState& text = TextState::Of(runner.In());
-  ASSERT_TRUE(text.Printing());
-  text.Print("Hello\r\n");
+  EXPECT_TRUE(text.Printing());
   // While a job is open PRINTBEGIN reads nothing, so a device name is left over.
   run = runner.Run("PRINTBEGIN\nPRINTBEGIN \"other.prn\"\n");
   EXPECT_EQ(run.error, " Bad script command:\r\n    PRINTBEGIN \"other.prn\"\r\n"
