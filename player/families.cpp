@@ -25,6 +25,7 @@ CommandRows DirectoryCommands();
 CommandRows SystemCommands();
 CommandRows TimingCommands();
 CommandRows PrintCommands();
+CommandRows MciCommands();
 CommandRows UnbuiltCommands();
 
 std::span<const CommandRows> CommandFamilies() {
@@ -36,6 +37,7 @@ std::span<const CommandRows> CommandFamilies() {
       AnimationCommands(),
       FileCommands(), FileManagementCommands(), DirectoryCommands(), SystemCommands(),
       TimingCommands(), PrintCommands(),
+      MciCommands(),
       UnbuiltCommands(),
   };
   return families;

@@ -14,8 +14,6 @@ void NotYetBuilt(Machine& m) { m.CommandError("  Command not available in this v
 
 constexpr std::array kRows = {
     // bitmaps
-    // system
-    CommandRow{"MCISENDSTRING", NotYetBuilt},
     // input
     CommandRow{"INPUTCHAR", NotYetBuilt},
     CommandRow{"INPUTCHARORDELAY", NotYetBuilt},

@@ -77,6 +77,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--screenshot") {
       if (!value(text) || text.empty()) return OptionError("--screenshot needs a file name");
       options.screenshot = text;
+    } else if (arg == "--audio-out") {
+      if (!value(text) || text.empty()) return OptionError("--audio-out needs a file name");
+      options.audioOut = text;
     } else if (arg == "--scale") {
       int scale = 0;
       if (!value(text) || !ParseScale(text, scale)) return OptionError("--scale needs a whole number from 1 to 16");

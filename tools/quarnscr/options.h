@@ -14,6 +14,8 @@
 //   --drive X=DIR       drive letter X names directory DIR (may be repeated)
 //   --screenshot FILE   at exit (also after a script error) writes what the window shows as
 //                       an 8-bit RGB PNG picture; no window ever made, no file
+//   --audio-out FILE    writes the mixed sound of the whole run (silence included) to the WAV
+//                       file; the run then plays on the null sound device, heard nowhere
 
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@ namespace quarnscr {
 struct Options {
   platform::BackendOptions backend;
   std::string screenshot;   // PNG file written at exit, empty for none
+  std::string audioOut;     // WAV file the run's sound is captured to, empty for none
   std::string commandLine;  // what Windows would have passed: the words after the options
 };
 

@@ -81,6 +81,16 @@ int Main(int argc, char** argv) {
   // when there is no display server and the run falls back to headless.
   const std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options.backend);
   quarn::AttachSoundBackend(backend.get());
+  if (!options.audioOut.empty()) {
+    platform::AudioDeviceOptions capture;
+    capture.backend = platform::AudioBackend::Null;
+    capture.captureWav = options.audioOut;
+    if (!QuarnInstallSoundDevice(capture)) {
+      std::fprintf(stderr, "quarnscr: cannot write the sound file %s\n", options.audioOut.c_str());
+      quarn::AttachSoundBackend(nullptr);
+      return 1;
+    }
+  }
 
   // The Windows command line, edited in place by the switch parsers.
   std::vector<char> line(options.commandLine.begin(), options.commandLine.end());
