@@ -123,7 +123,8 @@ std::string DestinationName(std::string_view sourceName, std::string_view patter
 bool CopyOneFile(std::string_view source, std::string_view destination) {
   if (SameIgnoringCase(source, destination)) return false;
   OpenFile from(platform::OpenExistingFile(source, platform::FileAccess::Read));
-  if (!from.IsOpen()) return false;
+  // Devices and pipes have no end to copy up to (a copy of /dev/zero would fill the disc).
+  if (!from.IsOpen() || !platform::IsRegularFile(from.Get())) return false;
   // Two spellings of one file (letter case, "..", links): creating would empty the source.
   const auto sourceIdentity = platform::IdentityOf(from.Get());
   const auto destinationIdentity = platform::IdentityOf(destination, platform::NameLookup::Legacy);

@@ -28,7 +28,8 @@ bool RunWildcardOperation(WildcardOperation operation, std::string_view source,
                           std::string_view destination);
 
 // Copies one file to another name, giving the copy the source's times. False (nothing done)
-// when both names reach the same file; a copy that fails half-way removes what it wrote.
+// when both names reach the same file or the source is not a regular file (a device or a
+// pipe); a copy that fails half-way removes what it wrote.
 bool CopyOneFile(std::string_view source, std::string_view destination);
 
 }  // namespace player

@@ -99,6 +99,18 @@ TEST_F(FileHandles, BadHandlesStopTheScript) {
   }
 }
 
+TEST_F(FileHandles, ListNeedsAWindowAndNamesTheOpenFiles) {
+  auto run = runner_.Run("FILELIST\n");
+  EXPECT_EQ(run.error, " A window hasn't been created yet (use ScreenGraphics first).\r\n"
+                       "  In script file: test.ss  At line number: 1.\r\n");
+  run = runner_.Run("SCREENGRAPHICS R 64 32\nDEBUGFILE \"t.txt\"\nFILECREATE A \"a.txt\"\nFILELIST\n"
+                    "DEBUGFILE \"\"\n");
+  EXPECT_EQ(run.error, "");
+  const std::string trace = Read("t.txt");
+  EXPECT_NE(trace.find("\r\nNumber: 5000  File: t.txt\r\nNumber: 5001  File: a.txt\r\n"), std::string::npos)
+      << trace;
+}
+
 using FileLines = InFolder;
 
 TEST_F(FileLines, WriteEndsLinesWithCrLfAndReadTakesEitherEnd) {
@@ -223,6 +235,12 @@ TEST_F(Wildcards, CopyOntoItselfFailsAndLosesNothing) {
   auto run = runner_.Run("FILECOPY R \"*.txt\" \"*.txt\"\n");
   EXPECT_EQ(run.Var("R"), "0");
   EXPECT_EQ(Read("a.txt"), "precious");
+}
+
+TEST_F(Wildcards, DevicesAreNotCopied) {
+  auto run = runner_.Run("FILECOPY R \"/dev/zero\" \"zero.bin\"\n");
+  EXPECT_EQ(run.Var("R"), "0");
+  EXPECT_FALSE(Exists("zero.bin"));
 }
 
 TEST_F(Wildcards, RenameNeverReplacesAFile) {
