@@ -237,6 +237,25 @@ TEST_F(Wildcards, CopyOntoItselfFailsAndLosesNothing) {
   EXPECT_EQ(Read("a.txt"), "precious");
 }
 
+TEST_F(Wildcards, DriveLettersBackslashesAndMixedCase) {
+  Write("Data/Intro.TXT", "hello");
+  fs::create_directory(folder_.PathOf("Out"));
+  platform::MapDrive('Q', folder_.Path().string());
+  auto run = runner_.Run(
+      "FILEEXISTS A \"q:\\data\\intro.txt\"\nFILECOPY B \"Q:\\DATA\\*.txt\" \"q:\\out\"\n"
+      "FILESIZE C \"Q:\\..\\..\\data\\INTRO.txt\"\nDIRCHANGE D \"Q:\\..\"\nDIRCURRENT E\n"
+      "FILEEXISTS F \"R:\\data\\intro.txt\"\n");
+  platform::ClearDriveMap();
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.Var("A"), "1");
+  EXPECT_EQ(run.Var("B"), "1");
+  EXPECT_EQ(Read("Out/Intro.TXT"), "hello");
+  EXPECT_EQ(run.Var("C"), "5");  // ".." stops at the drive's root
+  EXPECT_EQ(run.Var("D"), "1");
+  EXPECT_EQ(run.Var("E"), "Q:/");
+  EXPECT_EQ(run.Var("F"), "0");  // an unmapped drive
+}
+
 TEST_F(Wildcards, DevicesAreNotCopied) {
   auto run = runner_.Run("FILECOPY R \"/dev/zero\" \"zero.bin\"\n");
   EXPECT_EQ(run.Var("R"), "0");
