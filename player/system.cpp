@@ -1,7 +1,6 @@
 // Facts about the machine and the run: colours, the command line, the program's and the
-// script's files, date and time, memory, the system's version, the
-// platform name, the clock, and the sound and vector-code switches. (SYSTEMDISPLAYRESOLUTION
-// belongs to the screen commands.)
+// script's files, date and time, memory, the system's version, the platform name, the clock,
+// and the sound and vector-code switches. (SYSTEMDISPLAYRESOLUTION is a screen command.)
 //
 // SYSTEMOSMAJOR and SYSTEMOSMINOR give the first two numbers of the kernel's release.
 // SYSTEMMEMORY gives the free physical memory, held at the largest signed 32-bit number when
