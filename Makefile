@@ -3,11 +3,22 @@ BUILD ?= build/release
 
 .PHONY: demo test build bench clean
 
+# With a display the demo opens its window; without one it runs headless on the virtual clock,
+# with the keys of examples/demo/headless-keys.txt standing in for the user, and leaves its last
+# picture and its sound behind.
+comma = ,
+DEMO_DIR = $(BUILD)/examples/demo
+DEMO_KEYS = $(shell grep -v '^\#' examples/demo/headless-keys.txt | grep . | paste -sd, -)
 demo: build
-	@mkdir -p build/demo
-	cd build/demo && $(CURDIR)/$(BUILD)/tools/quarnscr/quarnscr $(CURDIR)/examples/demo/demo.ss
-	@echo "What the script wrote into its trace (build/demo/demo-trace.txt):"
-	@grep -av '^[[:space:]]' build/demo/demo-trace.txt
+	@cd $(DEMO_DIR) && if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(CURDIR)/$(BUILD)/tools/quarnscr/quarnscr $(CURDIR)/examples/demo/demo.ss; \
+	else \
+	  echo "No display: the demo runs headless, on the virtual clock$(if $(DEMO_KEYS),$(comma) with the keys $(DEMO_KEYS))."; \
+	  QUARN_SOUND_CAPTURE=demo-sound.wav $(CURDIR)/$(BUILD)/tools/quarnscr/quarnscr --headless \
+	    --virtual-clock $(if $(DEMO_KEYS),--keys "$(DEMO_KEYS)") --screenshot demo-screen.png $(CURDIR)/examples/demo/demo.ss && \
+	  echo "Its last picture: $(DEMO_DIR)/demo-screen.png" && \
+	  echo "Its sound:        $(DEMO_DIR)/demo-sound.wav"; \
+	fi
 
 test:
 	scripts/test
