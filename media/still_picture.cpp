@@ -26,7 +26,8 @@ class StillPicture final : public FrameReader {
     FrameFacts facts;
     facts.width = picture_.Width();
     facts.height = picture_.Height();
-    facts.bits = picture_.trueColour ? 32 : 8;
+    // Pictures report 8 bits, or 24 for any deeper kind (the frames themselves are 32-bit).
+    facts.bits = picture_.trueColour ? 24 : 8;
     facts.rateNumerator = 15;
     facts.rateDenominator = 1;
     facts.hasAlpha = alpha_;
