@@ -26,6 +26,8 @@ CommandRows SystemCommands();
 CommandRows TimingCommands();
 CommandRows PrintCommands();
 CommandRows MciCommands();
+CommandRows InputCommands();
+CommandRows DialogBoxCommands();
 CommandRows UnbuiltCommands();
 
 std::span<const CommandRows> CommandFamilies() {
@@ -38,6 +40,7 @@ std::span<const CommandRows> CommandFamilies() {
       FileCommands(), FileManagementCommands(), DirectoryCommands(), SystemCommands(),
       TimingCommands(), PrintCommands(),
       MciCommands(),
+      InputCommands(), DialogBoxCommands(),
       UnbuiltCommands(),
   };
   return families;

@@ -6,6 +6,7 @@
 
 #include "player/command_table.h"
 #include "player/machine.h"
+#include "player/mouse_areas.h"
 #include "player/palette.h"
 #include "player/screen.h"
 #include "player/text.h"
@@ -18,7 +19,7 @@ constexpr uint32_t kBorderBits = window_settings::kNoDialogFrame | window_settin
 
 // What a new window means to the input and sound families: the mouse areas of the current
 // level go and the sound output is handed the window. Those families hook in here.
-void AfterWindowMade(Machine& m) { (void)m; }
+void AfterWindowMade(Machine& m) { ForgetMouseAreasForNewWindow(m); }
 
 void CmdScreenGraphics(Machine& m) {
   VarName result;
