@@ -3,6 +3,7 @@
 // levels, the line reader's echo and editing, the drawn input box and message box answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,109 @@ TEST(InputLine, EnterMovesToTheNextLine) {
   EXPECT_EQ(run.Var("V"), "hi");
   EXPECT_EQ(run.Var("X"), "0");
   EXPECT_EQ(run.Var("Y"), "16");
+}
+
+// A 4 x 4 font of two glyphs ('A' solid, 'B' its left half), text colour 7 on 1, the screen 9.
+constexpr std::string_view kBoxSetUp =
+    "SCREENFILLEDBOX 0 0 32 32 9\nBITMAPALLOC F 8 4\nBITMAPFILLEDBOX F 0 0 6 4 1\n"
+    "TEXTFONTFROMBITMAP F 4 4 65 66\nTEXTCOLOR 7\nTEXTBACKCOLOR 1\n";
+
+// The box of prompt "A" for two characters: frame, centred prompt, input frame one cell wider
+// than the field, and the typed B in the field. The keys run out while it is up, so the box
+// stays on the screen to be looked at.
+TEST(InputBox, DrawnBoxWithPromptFieldAndEcho) {
+  ScriptRunner runner;
+  Start(runner, "B", 32, 32);
+  auto run = runner.Run(std::string(kBoxSetUp) + "INPUTSTRWIN V 5 2 2 \"A\"");
+  EXPECT_EQ(run.error, CommandErrorText(kNoInputLeftMessage, "INPUTSTRWIN V 5 2 2 \"A\"", 7));
+  Screen& screen = Screen::Of(runner.In());
+  // x 5 is rounded down to 4.
+  EXPECT_EQ(ScreenRows(screen, 3, 1, 26, 1)[0], std::string(26, '9'));
+  EXPECT_EQ(ScreenRows(screen, 3, 2, 1, 24), std::vector<std::string>(24, "9"));
+  EXPECT_EQ(ScreenRows(screen, 4, 2, 24, 24), (std::vector<std::string>{
+          "111111111111111111111111",
+          "177777777777777777777771",
+          "171111111111111111111171",
+          "171111111111111111111171",
+          "171111111111111111111171",
+          "171111111111111111111171",
+          "171111111177771111111171",
+          "171111111177771111111171",
+          "171111111177771111111171",
+          "171111111177771111111171",
+          "171111111111111111111171",
+          "171111111111111111111171",
+          "171111777777777777111171",
+          "171111711111111117111171",
+          "171111711111111117111171",
+          "171111711111111117111171",
+          "171111717711111117111171",
+          "171111717711111117111171",
+          "171111717711111117111171",
+          "171111717711111117111171",
+          "171111777777777777111171",
+          "171111111111111111111171",
+          "177777777777777777777771",
+          "111111111111111111111111",
+      }));
+  EXPECT_EQ(ScreenRows(screen, 28, 2, 1, 24), std::vector<std::string>(24, "9"));
+  EXPECT_EQ(ScreenRows(screen, 3, 26, 26, 1)[0], std::string(26, '9'));
+}
+
+// Where the box goes: -1 centres it on the screen whatever the drawing origin; a box reaching
+// past the screen is cut. The keys run out while it is up.
+TEST(InputBox, Placement) {
+  struct Case {
+    std::string command;
+    int left, top;  // the box's top-left corner on the screen
+  };
+  const std::vector<Case> cases = {
+      {"INPUTSTRWIN V 7 3 2 \"A\"", 4, 3},
+      {"SCREENADJUSTXY 4 2\nINPUTSTRWIN V 1 1 2 \"A\"", 4, 3},
+      {"SCREENADJUSTXY 4 2\nINPUTSTRWIN V -1 -1 2 \"A\"", 4, 4},
+      {"INPUTSTRWIN V 20 20 2 \"A\"", 20, 20},
+  };
+  for (const Case& c : cases) {
+    ScriptRunner runner;
+    Start(runner, "", 32, 32);
+    auto run = runner.Run(std::string(kBoxSetUp) + c.command);
+    EXPECT_NE(run.error, "") << c.command;
+    Screen& screen = Screen::Of(runner.In());
+    const int right = std::min(c.left + 23, 31);
+    const int bottom = std::min(c.top + 23, 31);
+    EXPECT_EQ(screen.Buffer().At(c.left - 1, c.top), 9) << c.command;
+    EXPECT_EQ(screen.Buffer().At(c.left, c.top - 1), 9) << c.command;
+    EXPECT_EQ(screen.Buffer().At(c.left, c.top), 1) << c.command;
+    EXPECT_EQ(screen.Buffer().At(c.left + 1, c.top + 1), 7) << c.command;
+    EXPECT_EQ(screen.Buffer().At(right, bottom), 1) << c.command;
+  }
+}
+
+// After the line the screen is as it was, also for boxes partly or wholly off the screen.
+TEST(InputBox, TakenAwayAfterTheLine) {
+  struct Case {
+    std::string command;
+    std::string keys;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"INPUTSTRWIN V 4 2 2 \"A\"", "B,A,A,ENTER", "BA"},
+      {"INPUTSTRWIN V -1 -1 2 \"A\"", "B,ESCAPE", ""},
+      {"INPUTSTRWIN V 20 20 2 \"A\"", "B,ENTER", "B"},
+      {"INPUTSTRWIN V -40 -40 2 \"A\"", "B,ENTER", "B"},
+      {"INPUTSTRWIN V 0 0 300 \"A\"", "B,ENTER", "B"},
+      {"INPUTSTRWIN V 0 0 2 \"\"", "ENTER", ""},
+  };
+  for (const Case& c : cases) {
+    ScriptRunner runner;
+    Start(runner, c.keys, 32, 32);
+    auto run = runner.Run(std::string(kBoxSetUp) + c.command);
+    EXPECT_EQ(run.error, "") << c.command;
+    EXPECT_EQ(run.Var("V"), c.result) << c.command;
+    for (const std::string& row : ScreenRows(Screen::Of(runner.In()), 0, 0, 32, 32)) {
+      EXPECT_EQ(row, std::string(32, '9')) << c.command;
+    }
+  }
 }
 
 TEST(InputMessageBox, TypesAndAnswers) {
