@@ -13,19 +13,31 @@
 #include "player/machine.h"
 #include "player/screen.h"
 #include "player/text.h"
+#include "vocabulary/size_limits.h"
 #include <limits>
 
 namespace player {
 
 namespace {
 
+// The filled rectangle from (left, top) to (right, bottom), both included, cut to the target.
+void FillClipped(base::Surface& target, int64_t left, int64_t top, int64_t right, int64_t bottom, uint8_t colour) {
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
+  right = std::min<int64_t>(right, int64_t{target.Width()} - 1);
+  bottom = std::min<int64_t>(bottom, int64_t{target.Height()} - 1);
+  if (right < left || bottom < top) return;
+  target.Fill({static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left + 1),
+               static_cast<int>(bottom - top + 1)},
+              colour);
+}
+
 // The outline of the rectangle from (left, top) to (right, bottom), both included.
 void DrawFrame(base::Surface& target, int64_t left, int64_t top, int64_t right, int64_t bottom, uint8_t colour) {
-  const auto c = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
-  DrawLine(target, c(left), c(top), c(right), c(top), colour);
-  DrawLine(target, c(left), c(bottom), c(right), c(bottom), colour);
-  DrawLine(target, c(left), c(top), c(left), c(bottom), colour);
-  DrawLine(target, c(right), c(top), c(right), c(bottom), colour);
+  FillClipped(target, left, top, right, top, colour);
+  FillClipped(target, left, bottom, right, bottom, colour);
+  FillClipped(target, left, top, left, bottom, colour);
+  FillClipped(target, right, top, right, bottom, colour);
 }
 
 void CmdInputStrWin(Machine& m) {
@@ -43,8 +55,11 @@ void CmdInputStrWin(Machine& m) {
 
   TextState& text = TextState::Of(m);
   const Font& font = text.CurrentFont();
-  const int64_t cw = std::max(font.Width(), 0);
-  const int64_t ch = std::max(font.Height(), 0);
+  // A font of no size, or of a size no picture may have, has no cells: the box has none either.
+  const bool hasCells = font.Width() > 0 && font.Height() > 0 &&
+                        base::PictureSizeAllowed(static_cast<uint64_t>(font.Width()), static_cast<uint64_t>(font.Height()));
+  const int64_t cw = hasCells ? font.Width() : 0;
+  const int64_t ch = hasCells ? font.Height() : 0;
   const int64_t promptLength = static_cast<int64_t>(prompt.size());
   const int64_t boxWidth = (std::max<int64_t>(maxLength, promptLength) + 4) * cw;
   const int64_t boxHeight = 6 * ch;
