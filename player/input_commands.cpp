@@ -122,8 +122,9 @@ void CmdMouseSetXY(Machine& m) {
   SoftwarePointer& pointer = screen.Pointer();
   pointer.SetPosition(KeepInside(x, screen.Width(), pointer.Image().Width()),
                       KeepInside(y, screen.Height(), pointer.Image().Height()));
-  // The system cursor goes where it was asked, each coordinate as an unsigned 16-bit value.
-  screen.Events().WarpMouse(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+  // The system cursor goes where it was asked, each coordinate as an unsigned 16-bit value;
+  // without a window there is no client area to move it in.
+  if (screen.WindowExists()) screen.Events().WarpMouse(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
 }
 
 void CmdMousePresent(Machine& m) {
