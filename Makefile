@@ -14,8 +14,9 @@ demo: build
 	  $(CURDIR)/$(BUILD)/tools/quarnscr/quarnscr $(CURDIR)/examples/demo/demo.ss; \
 	else \
 	  echo "No display: the demo runs headless, on the virtual clock$(if $(DEMO_KEYS),$(comma) with the keys $(DEMO_KEYS))."; \
-	  QUARN_SOUND_CAPTURE=demo-sound.wav $(CURDIR)/$(BUILD)/tools/quarnscr/quarnscr --headless \
-	    --virtual-clock $(if $(DEMO_KEYS),--keys "$(DEMO_KEYS)") --screenshot demo-screen.png $(CURDIR)/examples/demo/demo.ss && \
+	  $(CURDIR)/$(BUILD)/tools/quarnscr/quarnscr --headless --virtual-clock \
+	    $(if $(DEMO_KEYS),--keys "$(DEMO_KEYS)") --screenshot demo-screen.png --audio-out demo-sound.wav \
+	    $(CURDIR)/examples/demo/demo.ss && \
 	  echo "Its last picture: $(DEMO_DIR)/demo-screen.png" && \
 	  echo "Its sound:        $(DEMO_DIR)/demo-sound.wav"; \
 	fi

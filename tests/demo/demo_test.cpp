@@ -79,9 +79,9 @@ TEST(Demo, RunsHeadlessToItsEndWithPictureAndSound) {
   const fs::path sound = folder.Path() / "demo-sound.wav";
   const fs::path errors = folder.Path() / "stderr.txt";
   const std::string keys = HeadlessKeys();
-  const std::string command = "cd '" DEMO_MEDIA_DIR "' && QUARN_SOUND_CAPTURE='" + sound.string() + "' '" QUARNSCR_PATH
-                              "' --headless --virtual-clock " + (keys.empty() ? "" : "--keys '" + keys + "' ") +
-                              "--screenshot '" + shot.string() + "' '" DEMO_SCRIPT "' >/dev/null 2>'" +
+  const std::string command = "cd '" DEMO_MEDIA_DIR "' && '" QUARNSCR_PATH "' --headless --virtual-clock " +
+                              (keys.empty() ? "" : "--keys '" + keys + "' ") + "--screenshot '" + shot.string() +
+                              "' --audio-out '" + sound.string() + "' '" DEMO_SCRIPT "' >/dev/null 2>'" +
                               errors.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   // Headless, message boxes are written to standard error: only the closing box that every
