@@ -1,6 +1,6 @@
 // The demo as `make demo` runs it without a display: headless, on the virtual clock, with the
-// scripted keys. It must end without an error box, leave the menu in its screenshot and the
-// music in its captured sound.
+// scripted keys. It must end without an error box, leave the menu with its greeting in its
+// screenshot and the music in its captured sound.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -99,6 +99,14 @@ TEST(Demo, RunsHeadlessToItsEndWithPictureAndSound) {
   // full colours (the generator's, to the 6 bits a Quarn palette keeps).
   EXPECT_TRUE(picture.Near(64, 150, {16, 24, 72}));
   EXPECT_TRUE(picture.Near(60, 100, {250, 250, 250}));
+
+  // The scripted keys went through the menu: the name typed into the drawn box is greeted in
+  // cyan below the choices.
+  bool greeted = false;
+  for (int y = 134; y < 150 && !greeted; ++y) {
+    for (int x = 84; x < 180 && !greeted; ++x) greeted = picture.Near(x, y, {60, 200, 230});
+  }
+  EXPECT_TRUE(greeted);
 
   // The title's music reached the sound output.
   EXPECT_GT(PeakOfWave(sound), 5000);
