@@ -43,7 +43,7 @@ std::array<uint8_t, 768> FramePalette(int k) {
   return palette;
 }
 
-struct AnimationSpec {
+struct AnimationRecipe {
   int frames = 10;
   bool ring = false;
   int width = kWidth;
@@ -53,19 +53,19 @@ struct AnimationSpec {
   std::function<void(int, std::vector<uint8_t>&)> paint;
 };
 
-void WriteAnimation(const std::string& path, const AnimationSpec& spec) {
+void WriteAnimation(const std::string& path, const AnimationRecipe& recipe) {
   quarn::WriterOptions options;
-  options.width = static_cast<uint32_t>(spec.width);
-  options.height = static_cast<uint32_t>(spec.height);
+  options.width = static_cast<uint32_t>(recipe.width);
+  options.height = static_cast<uint32_t>(recipe.height);
   options.frameRate = 100;
-  options.ringFrame = spec.ring;
+  options.ringFrame = recipe.ring;
   auto writer = quarn::QuarnWriter::Create(path, options);
   ASSERT_NE(writer, nullptr);
-  std::vector<uint8_t> pixels(static_cast<size_t>(spec.width * spec.height));
-  for (int k = 0; k < spec.frames; ++k) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(recipe.width * recipe.height));
+  for (int k = 0; k < recipe.frames; ++k) {
     std::fill(pixels.begin(), pixels.end(), static_cast<uint8_t>(k + 1));
-    if (spec.paint) spec.paint(k, pixels);
-    const int paletteFrame = spec.paletteEvery == 0 ? 0 : k / spec.paletteEvery * spec.paletteEvery;
+    if (recipe.paint) recipe.paint(k, pixels);
+    const int paletteFrame = recipe.paletteEvery == 0 ? 0 : k / recipe.paletteEvery * recipe.paletteEvery;
     ASSERT_TRUE(writer->AddFrame(pixels, FramePalette(paletteFrame)));
   }
   ASSERT_TRUE(writer->Close());
@@ -111,9 +111,9 @@ class AnimationTest : public ::testing::Test {
   }
   ~AnimationTest() override { platform::UseVirtualClock(false); }
 
-  std::string Make(const std::string& name, const AnimationSpec& spec = {}) {
+  std::string Make(const std::string& name, const AnimationRecipe& recipe = {}) {
     const std::string path = (folder_.Path() / name).string();
-    WriteAnimation(path, spec);
+    WriteAnimation(path, recipe);
     return path;
   }
 
@@ -178,9 +178,9 @@ class PlayCountTest : public AnimationTest, public ::testing::WithParamInterface
 
 TEST_P(PlayCountTest, ShowsEveryFrameCountTimesAndStopsOnTheLast) {
   const PlayCase& c = GetParam();
-  AnimationSpec spec;
-  spec.ring = c.ring;
-  const std::string path = Make("a.qrn", spec);
+  AnimationRecipe recipe;
+  recipe.ring = c.ring;
+  const std::string path = Make("a.qrn", recipe);
   ASSERT_EQ(Run("SCREENGRAPHICS W 32 16\n"), "");
   recorder_.recording = true;
   ASSERT_EQ(Run("ANIMATIONPLAY R 8 4 " + std::to_string(c.count) + " 0 \"" + path + "\"\n"), "");
@@ -250,9 +250,9 @@ TEST_F(AnimationTest, PlayPositionsRoundCentreAndClipAtTheEdges) {
 }
 
 TEST_F(AnimationTest, PlayTakesTheAnimationsPaletteUnlessToldToIgnoreIt) {
-  AnimationSpec spec;
-  spec.paletteEvery = 5;
-  const std::string path = Make("a.qrn", spec);
+  AnimationRecipe recipe;
+  recipe.paletteEvery = 5;
+  const std::string path = Make("a.qrn", recipe);
   ASSERT_EQ(Run("SCREENGRAPHICS W 32 16\nANIMATIONPLAY R 0 0 1 516 \"" + path + "\"\n"), "");
   const auto start = ScreenPalette::StartPalette();
   EXPECT_TRUE(std::equal(start.begin(), start.end(), ScreenPalette::Of(machine_).Current().begin()));
@@ -297,14 +297,14 @@ TEST_F(AnimationTest, FadesRunOnTheClockFromBlackAndDownAgain) {
 // The background has colour 50; frames are colour k + 1 with a hole of the transparent colour
 // (128) in columns 4-7.
 TEST_F(AnimationTest, OverlayShowsTheBackgroundThroughAndRestoresIt) {
-  AnimationSpec spec;
-  spec.frames = 3;
-  spec.paint = [](int, std::vector<uint8_t>& pixels) {
+  AnimationRecipe recipe;
+  recipe.frames = 3;
+  recipe.paint = [](int, std::vector<uint8_t>& pixels) {
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 4; x < 8; ++x) pixels[static_cast<size_t>(y * kWidth + x)] = 128;
     }
   };
-  const std::string path = Make("a.qrn", spec);
+  const std::string path = Make("a.qrn", recipe);
   ASSERT_EQ(Run("SCREENGRAPHICS W 32 16\n"), "");
   Clear(50);
   const auto before = std::vector<uint8_t>(ScreenPalette::Of(machine_).Current().begin(),
@@ -486,9 +486,9 @@ const SeekCase kSeekCases[] = {
 INSTANTIATE_TEST_SUITE_P(Seeks, SeekTest, ::testing::ValuesIn(kSeekCases), CaseName());
 
 TEST_F(AnimationTest, AdvanceIntoABitmapGivesItTheFramesPalette) {
-  AnimationSpec spec;
-  spec.frames = 3;
-  const std::string path = Make("a.qrn", spec);
+  AnimationRecipe recipe;
+  recipe.frames = 3;
+  const std::string path = Make("a.qrn", recipe);
   ASSERT_EQ(Run("BITMAPALLOC B 16 8\nANIMATIONOPEN A 0 \"" + path + "\"\nANIMATIONTOBITMAP A B\n"
                 "ANIMATIONADVANCE A\n"),
             "");
@@ -560,11 +560,11 @@ TEST_F(AnimationTest, LoadToBitmapGivesEachVariableAFrame) {
 }
 
 TEST_F(AnimationTest, QueriesAndTheList) {
-  AnimationSpec spec;
-  spec.frames = 4;
-  spec.width = 12;
-  spec.height = 8;
-  const std::string path = Make("clip.qrn", spec);
+  AnimationRecipe recipe;
+  recipe.frames = 4;
+  recipe.width = 12;
+  recipe.height = 8;
+  const std::string path = Make("clip.qrn", recipe);
   const std::string debug = (folder_.Path() / "debug.txt").string();
   ASSERT_EQ(Run("SCREENGRAPHICS W 32 16\nANIMATIONOPEN A 3 \"" + path + "\"\nANIMATIONOPEN B 0 \"" + path +
                 "\"\nANIMATIONFRAMES F B\nANIMATIONWIDTH X B\nANIMATIONHEIGHT Y B\n"
