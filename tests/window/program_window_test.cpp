@@ -2,38 +2,20 @@
 // and the window read back through the server is the picture the program's own --screenshot
 // writes at its end.
 #include <png.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "program_run.h"
 #include "temp_folder.h"
 #include "x_server.h"
 
-extern char** environ;
-
 namespace window_test {
 namespace {
-
-bool WithinSeconds(int seconds, const std::function<bool()>& done) {
-  for (int i = 0; i < seconds * 50; ++i) {
-    if (done()) return true;
-    timespec pause{0, 20000000};
-    nanosleep(&pause, nullptr);
-  }
-  return done();
-}
 
 bool ReadPng(const std::string& path, platform::RgbImage& image) {
   png_image png{};
@@ -46,13 +28,6 @@ bool ReadPng(const std::string& path, platform::RgbImage& image) {
   const bool ok = png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
   png_image_free(&png);
   return ok;
-}
-
-bool AllBlack(const platform::RgbImage& image) {
-  for (uint8_t value : image.pixels) {
-    if (value != 0) return false;
-  }
-  return true;
 }
 
 class ProgramWindow : public ::testing::Test {
@@ -96,28 +71,9 @@ TEST_F(ProgramWindow, DrawnScriptShowsInTheWindowAsInItsScreenshot) {
   std::string shotName = shot.string();
   // Run inside the folder: on quarnscr's command line a word starting with "/" is a switch.
   std::string scriptName = "draw.ss";
-  char* arguments[] = {program.data(), answer.data(), ok.data(), scale.data(), two.data(), screenshot.data(),
-                       shotName.data(), scriptName.data(), nullptr};
-  // In the sanitizer builds the program's leak check is told what the test programs' is (see
-  // sdl_leak_suppressions.h): the session bus keeps a buffer for the whole process.
-  const std::filesystem::path suppressions = folder_.Path() / "leaks.supp";
-  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-  std::vector<std::string> settings;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).starts_with("LSAN_OPTIONS=")) continue;
-    settings.emplace_back(*entry);
-  }
-  settings.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
-  std::vector<char*> environment;
-  for (std::string& setting : settings) environment.push_back(setting.data());
-  environment.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder_.Path().c_str());
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(spawned, 0);
+  const pid_t child = StartProgram({program, answer, ok, scale, two, screenshot, shotName, scriptName}, folder_.Path(),
+                                   folder_.Path());
+  ASSERT_NE(child, 0);
 
   XWindowId window = 0;
   platform::RgbImage captured;
@@ -125,20 +81,15 @@ TEST_F(ProgramWindow, DrawnScriptShowsInTheWindowAsInItsScreenshot) {
     if (window == 0) window = server_.FindWindow("Quarn program test");
     return window != 0 && server_.Capture(window, captured) && !AllBlack(captured);
   });
-  int status = -1;
-  bool ended = false;
   if (window != 0) {
     // Focus in, then away: the script's wait loop ends and the program writes its screenshot.
     server_.Focus(window);
     WithinSeconds(1, [] { return false; });
     if (drawn) server_.Capture(window, captured);
     server_.FocusNothing();
-    ended = WithinSeconds(10, [&] { return waitpid(child, &status, WNOHANG) == child; });
   }
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  int status = -1;
+  const bool ended = EndedWithin(child, window != 0 ? 10 : 0, status);
   ASSERT_NE(window, 0u) << "no window titled Quarn program test";
   ASSERT_TRUE(drawn) << "the window stayed black";
   ASSERT_TRUE(ended) << "the script did not end when the window lost the focus";
