@@ -28,6 +28,31 @@ std::string FrameName(uint32_t k, const char* extension) {
   return name;
 }
 
+std::array<std::filesystem::path, 3> FramePaths(const std::filesystem::path& outDir, uint32_t k) {
+  return {outDir / FrameName(k, "idx"), outDir / FrameName(k, "pal"), outDir / FrameName(k, "png")};
+}
+
+bool WriteFrameFiles(const std::filesystem::path& outDir, uint32_t k, std::span<const uint8_t> pixels, size_t width,
+                     size_t height, const uint8_t* palette, bool png) {
+  const auto paths = FramePaths(outDir, k);
+  std::array<platform::OutputFile, 2> out;
+  bool ok = WriteBytes(out[0], paths[0], pixels.data(), pixels.size()) && WriteBytes(out[1], paths[1], palette, 768);
+  if (ok && png) {
+    platform::RgbImage image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels = std::vector<uint8_t>(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      for (size_t c = 0; c < 3; ++c) image.pixels[3 * i + c] = palette[3 * pixels[i] + c];
+    }
+    ok = platform::WritePng(image, paths[2].string());
+  }
+  // Unsynced: a sync per frame file would cost far more than decoding.
+  ok = ok && out[0].Commit(platform::Durability::Unsynced) && out[1].Commit(platform::Durability::Unsynced);
+  if (!ok) std::fprintf(stderr, "mox frames: cannot write frame %u into '%s'\n", k, outDir.string().c_str());
+  return ok;
+}
+
 bool MakeDirectory(const std::filesystem::path& outDir) {
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
@@ -71,13 +96,9 @@ int FramesCommand(const Arguments& args) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
   if (!pixels.empty()) QuarnSetTarget(anim.get(), 0, 0, width, height, pixels.data(), 0);
   const uint32_t frames = anim->frameCount + (anim->fileFlags & 1u);
-  const auto pathsOf = [&](uint32_t k) {
-    return std::array<std::filesystem::path, 3>{outDir / FrameName(k, "idx"), outDir / FrameName(k, "pal"),
-                                                outDir / FrameName(k, "png")};
-  };
   // Every name is checked before the first is written.
   for (uint32_t k = 0; k < frames; ++k) {
-    const auto paths = pathsOf(k);
+    const auto paths = FramePaths(outDir, k);
     for (size_t i = 0; i < (png ? 3u : 2u); ++i) {
       if (RefuseOutputOverInput("frames", anim.Identity(), name, paths[i].string())) return 1;
     }
@@ -85,27 +106,8 @@ int FramesCommand(const Arguments& args) {
   int status = 0;
   for (uint32_t k = 0; k < frames; ++k) {
     if (Interrupted()) return 1;
-    const auto paths = pathsOf(k);
     QuarnDecodeFrame(anim.get());
-    std::array<platform::OutputFile, 2> out;
-    bool ok = WriteBytes(out[0], paths[0], pixels.data(), pixels.size()) &&
-              WriteBytes(out[1], paths[1], anim->palette, 768);
-    if (ok && png) {
-      platform::RgbImage image;
-      image.width = static_cast<int>(width);
-      image.height = static_cast<int>(height);
-      image.pixels = std::vector<uint8_t>(pixels.size() * 3);
-      for (size_t i = 0; i < pixels.size(); ++i) {
-        for (int c = 0; c < 3; ++c) image.pixels[3 * i + static_cast<size_t>(c)] = anim->palette[3 * pixels[i] + static_cast<size_t>(c)];
-      }
-      ok = platform::WritePng(image, paths[2].string());
-    }
-    // Unsynced: a sync per frame file would cost far more than decoding.
-    ok = ok && out[0].Commit(platform::Durability::Unsynced) && out[1].Commit(platform::Durability::Unsynced);
-    if (!ok) {
-      std::fprintf(stderr, "mox frames: cannot write frame %u into '%s'\n", k, outDir.string().c_str());
-      return 1;
-    }
+    if (!WriteFrameFiles(outDir, k, pixels, width, height, anim->palette, png)) return 1;
     // Stepping past the last frame would go back to the start, which a pipe cannot do.
     if (k + 1 < frames) QuarnAdvance(anim.get());
   }

@@ -1,7 +1,10 @@
 #pragma once
 // The parts of `mox frames` shared by its Quarn and its generic inputs.
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "platform/output_file.h"
@@ -11,6 +14,12 @@ namespace mox {
 bool WriteBytes(platform::OutputFile& out, const std::filesystem::path& path, const void* data, size_t size);
 std::string FrameName(uint32_t k, const char* extension);
 bool MakeDirectory(const std::filesystem::path& outDir);
+// frame_NNNN.idx, .pal and .png in `outDir`.
+std::array<std::filesystem::path, 3> FramePaths(const std::filesystem::path& outDir, uint32_t k);
+// Writes frame k: its indices (width x height, top row first), its 768-byte palette and, with
+// `png`, the picture through that palette. False, after saying so, when a file cannot be written.
+bool WriteFrameFiles(const std::filesystem::path& outDir, uint32_t k, std::span<const uint8_t> pixels, size_t width,
+                     size_t height, const uint8_t* palette, bool png);
 
 // The frames of any input other than a Quarn file, as GFileGet delivers them in 8-bit output,
 // opened with the frame-input switches of `switchLine` (GFileCommandLine's) over the defaults

@@ -69,12 +69,8 @@ int InputFrames(const std::string& name, const std::filesystem::path& outDir, bo
   }
   const auto identity = platform::IdentityOf(name, kTyped);
   const uint32_t frames = input->outputFrameCount;
-  const auto pathsOf = [&](uint32_t k) {
-    return std::array<std::filesystem::path, 3>{outDir / FrameName(k, "idx"), outDir / FrameName(k, "pal"),
-                                                outDir / FrameName(k, "png")};
-  };
   for (uint32_t k = 0; k < frames; ++k) {
-    const auto paths = pathsOf(k);
+    const auto paths = FramePaths(outDir, k);
     for (size_t i = 0; i < (png ? 3u : 2u); ++i) {
       if (RefuseOutputOverInput("frames", identity, name, paths[i].string())) return 1;
     }
@@ -93,25 +89,7 @@ int InputFrames(const std::string& name, const std::filesystem::path& outDir, bo
     for (size_t y = 0; y < height; ++y) {
       std::copy_n(input->output + y * input->outputPitch, width, pixels.begin() + static_cast<ptrdiff_t>(y * width));
     }
-    const auto paths = pathsOf(k);
-    std::array<platform::OutputFile, 2> out;
-    bool ok = WriteBytes(out[0], paths[0], pixels.data(), pixels.size()) &&
-              WriteBytes(out[1], paths[1], input->outputPalette, 768);
-    if (ok && png) {
-      platform::RgbImage image;
-      image.width = static_cast<int>(width);
-      image.height = static_cast<int>(height);
-      image.pixels = std::vector<uint8_t>(pixels.size() * 3);
-      for (size_t i = 0; i < pixels.size(); ++i) {
-        for (size_t c = 0; c < 3; ++c) image.pixels[3 * i + c] = input->outputPalette[3 * pixels[i] + c];
-      }
-      ok = platform::WritePng(image, paths[2].string());
-    }
-    ok = ok && out[0].Commit(platform::Durability::Unsynced) && out[1].Commit(platform::Durability::Unsynced);
-    if (!ok) {
-      std::fprintf(stderr, "mox frames: cannot write frame %u into '%s'\n", k, outDir.string().c_str());
-      return 1;
-    }
+    if (!WriteFrameFiles(outDir, k, pixels, width, height, input->outputPalette, png)) return 1;
   }
   return 0;
 }
