@@ -1,0 +1,84 @@
+#pragma once
+// The processing chain of the generic frame input: the fetched source frame is scaled to the
+// scaled size (optionally softened), deinterlaced, run through the colour filters of GFileGet
+// and the selective dither, in that order. Every step that runs writes 32-bit pixels (bytes
+// blue, green, red, alpha) into one of two work frames of the scaled size that the steps use
+// in turn; a step whose parameter is neutral is skipped, and when no step runs the source frame
+// goes to the output conversion untouched (an 8-bit frame keeps its indices).
+//
+// One FrameProcessor belongs to one input record: its work frames and resampling plans are
+// kept between frames, and two records convert on two threads without sharing anything.
+
+#include <moxutil.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "media/frame_reader.h"
+
+namespace media {
+
+struct FrameFilters;
+
+// The resampling kernels of the scaler mode.
+enum class ResamplingKernel : uint8_t { Cubic = 0, Triangle = 1, Box = 2 };
+
+// What the chain does to each frame: the record's settings from GFileOpen and the filter
+// arguments of GFileGet.
+struct ProcessingSettings {
+  int32_t scaledWidth = 0;
+  int32_t scaledHeight = 0;
+  ResamplingKernel kernel = ResamplingKernel::Cubic;
+  uint32_t deinterlace = 0;  // GFILE_FIELD_1, GFILE_FIELD_2 and GFILE_BLEND_FIELDS of the flags
+  bool keepAlpha = false;
+  uint32_t ditherMode = 0;  // 0 automatic, 1 always, other values never
+  bool output8Bit = false;
+  uint32_t sourceBits = 8;  // the record's source bits per pixel (32 when the frame is scaled)
+  uint32_t framesInRange = 1;
+  // GFileGet's filters.
+  int32_t median = 0;
+  uint32_t soften = 0;  // low 16 bits horizontal, high 16 bits vertical, in 1/256 percent
+  uint32_t levels = 0;  // at most 128
+  int32_t brightness = 100;
+  float gamma = 1.0f;
+  uint32_t threshold = 0;
+};
+
+// The settings of `input` (whose dither mode lives in its private state) with the filters of
+// one GFileGet call.
+ProcessingSettings SettingsFor(const GFileInput& input, uint32_t ditherMode, const FrameFilters& filters);
+
+// A 32-bit frame: rows of width pixels, 4 bytes each (blue, green, red, alpha), packed top row
+// first.
+struct WorkFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+
+  uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4; }
+  const uint8_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4; }
+  // Sets the size, keeping the memory when it is large enough.
+  void Resize(int w, int h);
+};
+
+class FrameProcessor {
+ public:
+  FrameProcessor();
+  ~FrameProcessor();
+  FrameProcessor(const FrameProcessor&) = delete;
+  FrameProcessor& operator=(const FrameProcessor&) = delete;
+
+  // Runs the chain on `source`. Null when no step ran: the output conversion then takes the
+  // source frame as it is. Otherwise the processed frame, scaledWidth x scaledHeight, valid
+  // until the next call.
+  const WorkFrame* Run(const Picture& source, const ProcessingSettings& settings);
+
+ private:
+  struct Plans;
+  std::array<WorkFrame, 2> work_;
+  std::unique_ptr<Plans> plans_;
+};
+
+}  // namespace media
