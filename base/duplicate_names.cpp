@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "base/text.h"
 #include "platform/file.h"
-#include "platform/message_box.h"
 
 namespace base {
 
@@ -47,8 +47,7 @@ extern "C" int CheckForDup(const char* inputName, const char* outputName) {
   const bool same = EqualFolded(input.data(), output.data()) ||
                     base::SameExistingFile(input.data(), output.data(), platform::NameLookup::Legacy);
   if (!same) return 1;
-  platform::MessageBoxStyle style;
-  style.icon = platform::MessageIcon::Error;
-  platform::ShowMessageBox("", base::kDuplicateNameMessage, style);
+  // Shown over the status window (or the terminal's status line) when one is open.
+  StatusMessage(std::string(base::kDuplicateNameMessage).c_str(), 1);
   return 0;
 }

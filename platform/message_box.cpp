@@ -126,6 +126,16 @@ void MessageBoxes::SetPresenter(MessageBoxPresenter* presenter) {
   presenter_ = presenter;
 }
 
+MessageBoxPresenter* MessageBoxes::Presenter() {
+  std::lock_guard guard(lock_);
+  return presenter_;
+}
+
+size_t MessageBoxes::ScriptedAnswersLeft() {
+  std::lock_guard guard(lock_);
+  return answers_.size();
+}
+
 MessageBoxes& ProcessMessageBoxes() {
   static MessageBoxes boxes;
   return boxes;

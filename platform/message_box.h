@@ -51,6 +51,9 @@ class MessageBoxes {
   // The presenter used while no scripted answer is left; nullptr returns to the headless form.
   // It must stay alive until it is replaced.
   void SetPresenter(MessageBoxPresenter* presenter);
+  MessageBoxPresenter* Presenter();
+  // Scripted answers not taken yet.
+  size_t ScriptedAnswersLeft();
 
  private:
   std::mutex lock_;

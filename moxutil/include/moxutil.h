@@ -79,6 +79,48 @@ MOXAPI void utilfree(void* block);
 MOXAPI intptr_t CopyData(void* window, intptr_t sender, uint32_t dataWord, uint32_t length,
                          const void* data);
 
+/* ---- Status window, dialogs and log --------------------------------------------------- */
+/* One status window and one dialog per process. The status window shows a status line, a
+ * footer and a Cancel button: a small window where a display exists, else a progress line on
+ * the terminal (Ctrl-C is the button there). Window handles are opaque values. */
+typedef void (*MoxStatusCancel)(void);
+MOXAPI void* StatusInit(void* module, void* owner, int closeAtOnce);
+MOXAPI int StatusOpen(const char* title, const char* footer, MoxStatusCancel cancel);
+/* These three answer non-zero once the status window was closed by the user. */
+MOXAPI int StatusSet(const char* text);
+MOXAPI int StatusCheck(void);
+MOXAPI int StatusAsk(const char* question, int defaultNo);
+MOXAPI int StatusMessage(const char* text, int error);
+MOXAPI int StatusMessageTitle(const char* text, const char* caption, int error);
+MOXAPI int StatusDoCancel(void);
+MOXAPI void* StatusGetHWND(void);
+MOXAPI int StatusClose(int keepOpen);
+
+/* The dialog runner: the work function runs on a second thread while the calling thread runs
+ * the dialog; its result (0: finished normally) is MoxDialogInit's. The command callback answers
+ * non-zero to keep the dialog open (command 2 is Cancel); a message filter answers non-zero to
+ * consume a message (close 0x10, command 0x111, timer 0x113, work done 0x8C88). */
+typedef int32_t (*MoxDialogWork)(void* argument, void* dialog);
+typedef int32_t (*MoxDialogCommand)(int32_t command, void* dialog);
+typedef void (*MoxDialogTimer)(void* dialog);
+typedef intptr_t (*MoxDialogFilter)(void* window, uint32_t message, uintptr_t wParam,
+                                    intptr_t lParam);
+MOXAPI int32_t MoxDialogInit(void* module, void* owner, void* argument, int showCommand,
+                             int autoClose, MoxDialogWork work, MoxDialogCommand command);
+/* 1 Yes, 0 No, 2 Cancel. Style 32-63: Yes/No/Cancel, else Yes/No; default button by the low 5
+ * bits (0: the second, 2: the third, else the first). */
+MOXAPI int MoxDialogAsk(const char* text, uint32_t style);
+/* 0 for OK, 2 otherwise. Style 32-63: OK/Cancel, else OK. */
+MOXAPI int MoxDialogMessage(const char* text, uint32_t style);
+MOXAPI uintptr_t MoxDialogSetTimer(MoxDialogTimer timer, uint32_t periodMs);
+MOXAPI MoxDialogFilter MoxDialogSetFilter(MoxDialogFilter filter);
+
+/* Appends the text (no line end is added) to the file, creating it when needed. */
+MOXAPI void LogString(const char* fileName, const char* text);
+/* True when the file may be written: it does not exist or the user agreed to replace it (on
+ * the status window's question, default Yes; or in a message box, default No). */
+MOXAPI int overwrite(const char* fileName, int askWithBox);
+
 /* ---- Buffered bit-level files -------------------------------------------------------- */
 #define MOXFILE_READ 250
 #define MOXFILE_READWRITE 251
