@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "media/frame_reader.h"
+#include "media/resampler.h"
+#include "media/work_frame.h"
 
 namespace media {
 
 struct FrameFilters;
-
-// The resampling kernels of the scaler mode.
-enum class ResamplingKernel : uint8_t { Cubic = 0, Triangle = 1, Box = 2 };
 
 // What the chain does to each frame: the record's settings from GFileOpen and the filter
 // arguments of GFileGet.
@@ -50,19 +49,6 @@ struct ProcessingSettings {
 // one GFileGet call.
 ProcessingSettings SettingsFor(const GFileInput& input, uint32_t ditherMode, const FrameFilters& filters);
 
-// A 32-bit frame: rows of width pixels, 4 bytes each (blue, green, red, alpha), packed top row
-// first.
-struct WorkFrame {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;
-
-  uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4; }
-  const uint8_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4; }
-  // Sets the size, keeping the memory when it is large enough.
-  void Resize(int w, int h);
-};
-
 class FrameProcessor {
  public:
   FrameProcessor();
@@ -77,6 +63,9 @@ class FrameProcessor {
 
  private:
   struct Plans;
+  // The source frame as 32-bit rows (an 8-bit frame through its palette).
+  PixelRows SourceRows(const Picture& source);
+
   std::array<WorkFrame, 2> work_;
   std::unique_ptr<Plans> plans_;
 };
