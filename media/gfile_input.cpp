@@ -181,6 +181,7 @@ GFileInput* OpenGFile(const GFileRequest& request, std::string& reason) {
   ApplyFrameRange(*input, request.firstFrame, request.lastFrame);
   if (!ApplySizes(*input, request.windowWidth, request.windowHeight)) {
     reason = "the frame or window size asked for is too large";
+    Tell(s, "The scaled frame or the window asked for is too large (at most 16384 pixels a side and 64 megapixels).", 2);
     Tell(s, "Error opening: " + request.name, 2);
     FreeRecord(input);
     return nullptr;

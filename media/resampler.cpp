@@ -143,28 +143,50 @@ void Resample(const PixelRows& source, const AxisPlan& across, const AxisPlan& d
   const ResampleRows& routines = ResampleRowTable().Active();
   const int width = across.destSize;
   const size_t destPitch = static_cast<size_t>(width) * 4;
-  PixelRows middle = source;
-  if (!across.Identity()) {
-    scratch.across.resize(destPitch * static_cast<size_t>(source.height));
-    scratch.sums.resize(std::max(scratch.sums.size(), static_cast<size_t>(source.width) * 4));
-    for (int y = 0; y < source.height; ++y) {
-      routines.horizontal(source.Row(y), scratch.across.data() + destPitch * static_cast<size_t>(y), across,
+  scratch.sums.resize(std::max(scratch.sums.size(), std::max(static_cast<size_t>(source.width) * 4, destPitch)));
+  const bool horizontal = !across.Identity();
+  if (horizontal) {
+    const int slots = down.Identity() ? 1 : std::min(down.maxTaps, source.height);
+    scratch.across.resize(destPitch * static_cast<size_t>(slots));
+    scratch.slotOfRow.assign(static_cast<size_t>(source.height), -1);
+    scratch.rowOfSlot.assign(static_cast<size_t>(slots), -1);
+    scratch.usedAt.assign(static_cast<size_t>(slots), -1);
+  }
+  // Source row `y` after the horizontal pass, for destination row `at`. A row missing from the
+  // slots takes the slot read longest ago; the rows of the current destination row were all
+  // read at `at`, and there are slots for all of them, so none of those is taken.
+  const auto rowAfterAcross = [&](int y, int at) -> const uint8_t* {
+    if (!horizontal) return source.Row(y);
+    int32_t slot = scratch.slotOfRow[static_cast<size_t>(y)];
+    if (slot < 0) {
+      slot = 0;
+      for (int32_t s = 1; s < static_cast<int32_t>(scratch.usedAt.size()); ++s) {
+        if (scratch.usedAt[static_cast<size_t>(s)] < scratch.usedAt[static_cast<size_t>(slot)]) slot = s;
+      }
+      const int32_t previous = scratch.rowOfSlot[static_cast<size_t>(slot)];
+      if (previous >= 0) scratch.slotOfRow[static_cast<size_t>(previous)] = -1;
+      scratch.rowOfSlot[static_cast<size_t>(slot)] = y;
+      scratch.slotOfRow[static_cast<size_t>(y)] = slot;
+      routines.horizontal(source.Row(y), scratch.across.data() + destPitch * static_cast<size_t>(slot), across,
                           scratch.sums.data());
     }
-    middle = {scratch.across.data(), width, source.height, destPitch};
-  }
+    scratch.usedAt[static_cast<size_t>(slot)] = at;
+    return scratch.across.data() + destPitch * static_cast<size_t>(slot);
+  };
   if (down.Identity()) {
-    for (int y = 0; y < middle.height; ++y) std::memcpy(dest + destPitch * static_cast<size_t>(y), middle.Row(y), destPitch);
+    for (int y = 0; y < source.height; ++y) {
+      std::memcpy(dest + destPitch * static_cast<size_t>(y), rowAfterAcross(y, y), destPitch);
+    }
     return;
   }
-  scratch.sums.resize(std::max(scratch.sums.size(), destPitch));
-  std::vector<const uint8_t*> rows(static_cast<size_t>(down.maxTaps));
+  scratch.taps.resize(static_cast<size_t>(down.maxTaps));
   for (int y = 0; y < down.destSize; ++y) {
     const uint32_t begin = down.first[y];
     const int taps = static_cast<int>(down.first[y + 1] - begin);
-    for (int k = 0; k < taps; ++k) rows[k] = middle.Row(down.index[begin + k]);
-    routines.vertical(rows.data(), down.weight.data() + begin, down.weightSingle.data() + begin, taps, down.guard,
-                      dest + destPitch * static_cast<size_t>(y), static_cast<int>(destPitch), scratch.sums.data());
+    for (int k = 0; k < taps; ++k) scratch.taps[static_cast<size_t>(k)] = rowAfterAcross(down.index[begin + k], y);
+    routines.vertical(scratch.taps.data(), down.weight.data() + begin, down.weightSingle.data() + begin, taps,
+                      down.guard, dest + destPitch * static_cast<size_t>(y), static_cast<int>(destPitch),
+                      scratch.sums.data());
   }
 }
 

@@ -78,9 +78,15 @@ struct PixelRows {
   const uint8_t* Row(int y) const { return pixels + static_cast<size_t>(y) * pitch; }
 };
 
-// Memory of the two passes, kept by the caller between frames.
+// Memory of the two passes, kept by the caller between frames. The horizontal pass's rows are
+// made as the vertical pass first needs them and kept in a few slots (as many as one
+// destination row has taps), so the memory follows the kernel, not the picture's height.
 struct ResampleScratch {
-  std::vector<uint8_t> across;  // the horizontal pass's result
+  std::vector<uint8_t> across;
+  std::vector<int32_t> slotOfRow;  // per source row: its slot, or -1
+  std::vector<int32_t> rowOfSlot;  // per slot: the source row it holds, or -1
+  std::vector<int32_t> usedAt;     // per slot: the destination row that last read it
+  std::vector<const uint8_t*> taps;
   std::vector<float> sums;
 };
 

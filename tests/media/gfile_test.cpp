@@ -238,6 +238,39 @@ TEST_F(GFile, SizesAndTheWindowFollowTheArguments) {
   EXPECT_EQ(outside.marginRight, 20);
 }
 
+TEST_F(GFile, SizesBeyondAnyFrameFailTheOpenWithAMessage) {
+  const std::string name = Write("s.bmp", Bmp(20, 2, 1));
+  struct Case {
+    int32_t width, height, x, y, windowWidth, windowHeight;
+    bool opens;
+  };
+  const Case cases[] = {
+      {100000, 100000, 0, 0, 0, 0, false},
+      {-999, 0, 0, 0, 0, 0, false},                // 999 times the source width
+      {INT32_MIN, -1, 0, 0, 0, 0, false},          // thousandths of the source, far too many
+      {0, 0, 0, 0, 100000, 2, false},              // the window alone
+      {-5, -3, 0, 0, 0, 0, true},                  // five and three times the source
+      {0, 0, 2000000000, -2000000000, 0, 0, true},  // a window far outside copies nothing
+      {0, 0, INT32_MIN, INT32_MAX, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.x << ", " << c.y << ", window "
+                                    << c.windowWidth << " x " << c.windowHeight);
+    g_messages.clear();
+    GFilePtr input(GFileOpen(name.c_str(), 1, 0, 0, 0, 0, c.width, c.height, c.x, c.y, c.windowWidth, c.windowHeight,
+                             0, 0, 0, 0, 256, 0, 0, 0, nullptr, nullptr, Record));
+    EXPECT_EQ(input != nullptr, c.opens);
+    if (!c.opens) {
+      EXPECT_TRUE(Said("The scaled frame or the window asked for is too large (at most 16384 pixels a side and 64 "
+                       "megapixels).",
+                       2));
+      EXPECT_TRUE(Said("Error opening: " + name, 2));
+      continue;
+    }
+    ASSERT_TRUE(GFileGet(input.get(), 0, 0, 0, 100, 1.0f, 0));
+  }
+}
+
 TEST_F(GFile, ThirtyTwoBitOutputExpandsThePalette) {
   GFilePtr input = Open(Write("c.bmp", Bmp(5, 3, 4)), 0);
   ASSERT_NE(input, nullptr);
