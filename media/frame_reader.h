@@ -55,6 +55,9 @@ class FrameReader {
   virtual bool Get(Picture& picture, std::string& error) = 0;
   // Back to the first frame.
   virtual bool Reset(std::string& error) = 0;
+  // A note for the caller that the last Get produced (once), such as pictures the input's codec
+  // cannot give; empty when there is none.
+  virtual std::string TakeNotice() { return {}; }
   // Frame duration from the input (the header value of a Quarn file), or 0 when it has none.
   virtual int32_t FrameRate() const { return 0; }
   // Frames, size, bits, rate, sound and alpha as far as the input tells them.

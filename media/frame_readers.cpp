@@ -16,7 +16,7 @@ std::span<const FrameReaderKind> FrameReaderKinds() {
       {512, "Sound-only", "a wave file", ".wav", nullptr, IsWave, OpenSoundFrames},
       {128, "Flic", "a FLIC animation", "", nullptr, IsFlic, OpenFlic},
       {129, "Quarn", "a Quarn animation", ".qrn", nullptr, IsQuarn, OpenQuarnFrames},
-      // Tolvek animations (code 131, ".tvk") are tried here once their reader exists.
+      {131, "Tolvek", "a Tolvek animation", ".tvk", nullptr, IsTolvek, OpenTolvekFrames},
       {129, "Quarn", "a program with an embedded animation", "", IsProgramName, nullptr, OpenProgramAnimation},
       {132, "RLA still image", "an RLA picture", ".rla", nullptr, IsRla, OpenRlaFrames},
       {3, "BMP still image", "a BMP picture", ".bmp", nullptr, IsBmp, OpenStillPicture},

@@ -23,6 +23,12 @@ std::unique_ptr<FrameReader> OpenQuarnFrames(const std::string& name, mox::FileP
                                              std::string& error);
 std::unique_ptr<FrameReader> OpenQuarnAt(const std::string& name, NameMode mode, uint64_t start);
 
+// Tolvek files, from the start of a file or from where one is embedded in it.
+bool IsTolvek(std::span<const uint8_t> head);
+std::unique_ptr<FrameReader> OpenTolvekFrames(const std::string& name, mox::FilePtr file, NameMode mode,
+                                              std::string& error);
+std::unique_ptr<FrameReader> OpenTolvekAt(const std::string& name, NameMode mode, uint64_t start, std::string& error);
+
 // Self-running programs with an embedded animation (".exe", ".scr").
 bool IsProgramName(const std::string& name);
 std::unique_ptr<FrameReader> OpenProgramAnimation(const std::string& name, mox::FilePtr file, NameMode mode,

@@ -37,7 +37,7 @@ namespace {
 constexpr const char* kReaderCrashStatus = "Crash while reading input file...";
 
 // The places whose damage is reported once per process, each with its warning.
-enum class Place { QuarnFetch, QuarnSkip, Rla, Other, Count };
+enum class Place { QuarnFetch, QuarnSkip, TolvekFetch, TolvekSkip, Rla, Other, Count };
 std::atomic<bool> g_warned[static_cast<size_t>(Place::Count)];
 
 const char* WarningOf(Place place) {
@@ -45,6 +45,10 @@ const char* WarningOf(Place place) {
     case Place::QuarnFetch:
     case Place::QuarnSkip:
       return "Crashed while reading this Quarn file (possibly corrupted)!!\n\nThe Mox Video Tools will attempt to "
+             "work around the crash.";
+    case Place::TolvekFetch:
+    case Place::TolvekSkip:
+      return "Crashed while reading this Tolvek file (possibly corrupted)!!\n\nThe Mox Video Tools will attempt to "
              "work around the crash.";
     case Place::Rla:
       return "Crashed while reading this RLA file (possibly corrupted)!!\n\nThe Mox Video Tools will attempt to "
@@ -68,6 +72,7 @@ void CopyText(char (&field)[128], const std::string& text) {
 void ReportDamage(const GFileInput& input, bool skipping) {
   Place place = Place::Other;
   if (input.kind == GFILE_QUARN) place = skipping ? Place::QuarnSkip : Place::QuarnFetch;
+  if (input.kind == GFILE_TOLVEK) place = skipping ? Place::TolvekSkip : Place::TolvekFetch;
   if (input.kind == GFILE_RLA) place = Place::Rla;
   if (!g_warned[static_cast<size_t>(place)].exchange(true)) Tell(*input.state, WarningOf(place), 4);
   Tell(*input.state, kReaderCrashStatus, 0);
@@ -79,7 +84,10 @@ void ReportDamage(const GFileInput& input, bool skipping) {
 void FetchOne(GFileInput& input, bool skipping) {
   GFileState& s = *input.state;
   std::string error;
-  if (s.reader->Get(s.frame, error)) {
+  const bool got = s.reader->Get(s.frame, error);
+  const std::string notice = s.reader->TakeNotice();
+  if (!notice.empty()) Tell(s, notice, 4);
+  if (got) {
     s.haveFrame = true;
   } else if (!error.empty()) {
     ReportDamage(input, skipping);

@@ -23,8 +23,10 @@ std::unique_ptr<FrameReader> OpenProgramAnimation(const std::string& name, mox::
   };
   const auto offset = EmbeddedAnimationOffset(MoxFileSize(f), readAt);
   if (!offset) return nullptr;
-  // The Quarn library first; the Tolvek decoder's attempt comes with the movies issue.
-  return OpenQuarnAt(name, mode, *offset);
+  // The Quarn library first, then the Tolvek decoder.
+  if (auto quarn = OpenQuarnAt(name, mode, *offset)) return quarn;
+  std::string tolvekError;
+  return OpenTolvekAt(name, mode, *offset, tolvekError);
 }
 
 }  // namespace media

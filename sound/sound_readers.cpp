@@ -1,5 +1,5 @@
 // The sound readers in the order they are tried: numbered sequences and list files by their
-// name, then wave and raw files, then Quarn files. Tolvek files, programs with an embedded
+// name, then wave and raw files, Quarn files and Tolvek files. Programs with an embedded
 // animation, and movies read through the system's media framework or AVI reader join this
 // table when the media library has their readers.
 #include "sound/sound_readers.h"
@@ -12,6 +12,7 @@ std::span<const SoundReaderKind> SoundReaderKinds() {
       {"list file", OpenListFile},
       {"wave or raw file", OpenWaveOrRaw},
       {"Quarn file", OpenQuarnTrack},
+      {"Tolvek file", OpenTolvekTrack},
   };
   return kKinds;
 }

@@ -106,6 +106,7 @@ OpenResult OpenNumberedSequence(const SoundRequest& request, SoundSource& r, Sou
 OpenResult OpenListFile(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
 OpenResult OpenWaveOrRaw(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
 OpenResult OpenQuarnTrack(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
+OpenResult OpenTolvekTrack(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
 
 // Shared by the readers.
 SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,

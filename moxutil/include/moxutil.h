@@ -429,6 +429,11 @@ MOXAPI int MoxVICInit(void);
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);
 
+/* ---- Tolvek decoder ------------------------------------------------------------------ */
+/* Chooses processor-specific code paths of the Tolvek decoder. This library picks its paths
+ * from what the processor offers at run time, so the flags are accepted and ignored. */
+MOXAPI void TolvekControlPlatformFeatures(uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif
