@@ -19,13 +19,13 @@ std::span<const FrameReaderKind> FrameReaderKinds() {
       {131, "Tolvek", "a Tolvek animation", ".tvk", nullptr, IsTolvek, OpenTolvekFrames},
       {129, "Quarn", "a program with an embedded animation", "", IsProgramName, nullptr, OpenProgramAnimation},
       {132, "RLA still image", "an RLA picture", ".rla", nullptr, IsRla, OpenRlaFrames},
-      {3, "BMP still image", "a BMP picture", ".bmp", nullptr, IsBmp, OpenStillPicture},
+      {3, "BMP still image", "a BMP picture", ".bmp", nullptr, IsFrameBmp, OpenStillPicture},
       {9, "PCX still image", "a PCX picture", ".pcx", nullptr, IsPcx, OpenStillPicture},
       {7, "TGA still image", "a TGA picture", ".tga", nullptr, IsTga, OpenStillPicture},
       {4, "GIF still image", "a GIF picture of one image", ".gif", nullptr, IsGif, OpenGifPicture},
       // Movies and photographs come here, in the order of their attempts: DirectShow (34,
       // ".wmv"), AVI (32, ".avi"), TIF (5, ".tif"), JPEG (6, ".jpg"), QuickTime (33, ".mov").
-      {8, "PNG still image", "a PNG picture", ".png", nullptr, IsPng, OpenStillPicture},
+      {8, "PNG still image", "a PNG picture", ".png", nullptr, IsFramePng, OpenStillPicture},
       {130, "", "a raw frame file", ".raw", nullptr, IsRawFrames, OpenRawFrames},
   };
   return kKinds;

@@ -42,7 +42,10 @@ bool IsRawFrames(std::span<const uint8_t> head);
 std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, mox::FilePtr file, NameMode mode,
                                            std::string& error);
 
-// PNG, GIF and BMP pictures: one frame each. GIFs of more than one image are declined.
+// Pictures of the image layer: one frame each, of 8192 pixels a side at most. GIFs of more than
+// one image are declined.
+bool IsFrameBmp(std::span<const uint8_t> head);
+bool IsFramePng(std::span<const uint8_t> head);
 std::unique_ptr<FrameReader> OpenStillPicture(const std::string& name, mox::FilePtr file, NameMode mode,
                                               std::string& error);
 std::unique_ptr<FrameReader> OpenGifPicture(const std::string& name, mox::FilePtr file, NameMode mode,

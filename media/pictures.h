@@ -16,20 +16,16 @@ bool IsPng(std::span<const uint8_t> head);
 bool IsGif(std::span<const uint8_t> head);
 bool IsBmp(std::span<const uint8_t> head);
 
-// Palettised and grey PNGs; transparent palette entries keep their colour.
-bool ParsePng(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
-// The first image of a GIF, placed on its logical screen filled with the background colour;
-// `images` receives the number of images in the file.
-bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error, int* images = nullptr);
-// Uncompressed 1-, 4- and 8-bit BMPs, bottom-up or top-down.
-bool ParseBmp(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
-
 // What a picture's header says: the facts the frame input asks of the image layer.
 struct PictureInfo {
   uint32_t width = 0;
   uint32_t height = 0;
-  uint32_t bitsPerPixel = 0;  // all planes or channels together
-  bool alpha = false;
+  uint32_t bitsPerPixel = 0;     // all planes or channels together
+  uint32_t bitsPerSample = 0;    // 0 where the info call does not tell
+  uint32_t samplesPerPixel = 0;  // 0 where the info call does not tell
+  uint32_t frames = 1;           // images in the file (GIF)
+  bool alpha = false;            // the pixels carry alpha
+  bool transparency = false;     // a transparent palette entry or colour key (GIF, PNG)
 };
 
 // A true-colour picture: 4 bytes per pixel (blue, green, red, alpha; alpha 255 where the file
@@ -72,5 +68,38 @@ bool ParseTga(std::span<const uint8_t> bytes, Picture& picture, std::string& err
 // A plain 24-bit TGA of `picture` (alpha left out), rows from the bottom as most writers store
 // them; empty when a side passes 65535.
 std::vector<uint8_t> EncodeTga(const TrueColourPicture& picture);
+
+// BMP: 1, 4 and 8 bits with a palette (RLE8 and RLE4 too), 16, 24 and 32 bits of true colour
+// with the default layouts or the header's masks, any header from the OS/2 core one to V5,
+// bottom-up or top-down. The info call needs the first 54 bytes (70 for a V4/V5 alpha mask).
+// 32-bit pictures with an alpha mask report alpha; their alpha is kept unless every pixel's is
+// 0 (writers that leave it unset), which reads as opaque.
+bool BmpInfo(std::span<const uint8_t> head, PictureInfo& info);
+bool DecodeBmp(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error);
+bool ParseBmp(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
+// An 8-bit BMP with its 256-entry palette, and a 24-bit one; rows bottom-up. Empty for an
+// empty picture.
+std::vector<uint8_t> EncodeBmp(const Picture& picture);
+std::vector<uint8_t> EncodeBmp(const TrueColourPicture& picture);
+
+// PNG through libpng: palettes and plain grey decode to indices, every other kind (with alpha
+// or a tRNS colour key) to true colour; 16-bit samples keep their top byte; stored values are
+// taken as they are (no gamma conversion). Alpha is reported for alpha channels and colour
+// keys; a palette's transparent entries are reported as transparency and keep their colour.
+bool PngInfo(std::span<const uint8_t> bytes, PictureInfo& info);
+bool DecodePng(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error);
+bool ParsePng(std::span<const uint8_t> bytes, Picture& picture, std::string& error);
+// An 8-bit palette PNG of 256 entries; a true-colour one of 24 bits, or 32 with `alpha`.
+std::vector<uint8_t> EncodePng(const Picture& picture);
+std::vector<uint8_t> EncodePng(const TrueColourPicture& picture, bool alpha);
+
+// GIF through giflib: the info call counts the images and tells whether the first has a
+// transparent index; the decoder gives the first image placed on its logical screen filled
+// with the background colour. `images` receives the number of images in the file.
+bool GifInfo(std::span<const uint8_t> bytes, PictureInfo& info);
+bool DecodeGif(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error);
+bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error, int* images = nullptr);
+// One 8-bit image with its 256-entry palette; empty when a side passes 65535.
+std::vector<uint8_t> EncodeGif(const Picture& picture);
 
 }  // namespace media

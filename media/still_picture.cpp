@@ -1,6 +1,7 @@
 // A still picture as a frame input: one frame, read whole when opened, at the rate of still
 // pictures (15 frames per second).
 #include "media/frame_readers.h"
+#include "media/picture_formats.h"
 #include "media/pictures.h"
 
 namespace media {
@@ -55,14 +56,10 @@ bool TakeIndexed(DecodedPicture& decoded, const char* format, Picture& picture, 
 }
 
 bool ParsePicture(std::span<const uint8_t> bytes, Picture& picture, std::string& error) {
-  if (IsPng(bytes)) return ParsePng(bytes, picture, error);
-  if (IsGif(bytes)) return ParseGif(bytes, picture, error);
-  if (IsBmp(bytes)) return ParseBmp(bytes, picture, error);
-  if (IsPcx(bytes)) return ParsePcx(bytes, picture, error);
-  // Last: TGA files have no signature.
-  if (IsTga(bytes)) return ParseTga(bytes, picture, error);
-  error = "not a PNG, GIF, BMP, PCX or TGA picture";
-  return false;
+  DecodedPicture decoded;
+  const PictureFormat* format = nullptr;
+  if (!DecodePicture(bytes, decoded, error, &format)) return false;
+  return TakeIndexed(decoded, std::string(format->name).c_str(), picture, error);
 }
 
 bool LoadPicture(MoxFile& file, Picture& picture, std::string& error) {
@@ -70,42 +67,47 @@ bool LoadPicture(MoxFile& file, Picture& picture, std::string& error) {
   return ReadWhole(file, bytes, error) && ParsePicture(bytes, picture, error);
 }
 
+namespace {
+
+// The frame input takes pictures up to 8192 pixels a side. A file with the format's signature
+// whose header cannot be read stays with its reader, which names the damage.
+constexpr uint32_t kLargestFrameSide = 8192;
+
+bool FitsFrameInput(std::span<const uint8_t> head, bool (*signature)(std::span<const uint8_t>),
+                    bool (*info)(std::span<const uint8_t>, PictureInfo&)) {
+  PictureInfo facts;
+  if (!signature(head)) return false;
+  return !info(head, facts) || (facts.width <= kLargestFrameSide && facts.height <= kLargestFrameSide);
+}
+
 std::unique_ptr<FrameReader> StillFrame(Picture picture, uint64_t fileSize, bool alpha = false) {
   return std::make_unique<StillPicture>(std::move(picture), fileSize, alpha);
 }
 
-// PCX and TGA pictures may be true colour: those become true-colour frames, with alpha when
-// the file has it.
-bool DecodeEitherKind(std::span<const uint8_t> bytes, Picture& picture, bool& alpha, std::string& error) {
-  DecodedPicture decoded;
-  PictureInfo info;
-  if (IsPcx(bytes)) {
-    if (!DecodePcx(bytes, decoded, error)) return false;
-    alpha = PcxInfo(bytes, info) && info.alpha;
-  } else if (IsTga(bytes) && !IsPng(bytes) && !IsGif(bytes) && !IsBmp(bytes)) {
-    if (!DecodeTga(bytes, decoded, error)) return false;
-    alpha = TgaInfo(bytes, info) && info.alpha;
-  } else {
-    return ParsePicture(bytes, picture, error);
-  }
-  if (!decoded.IsTrueColour()) {
-    picture = std::move(decoded.indexed);
-    alpha = false;
-    return true;
-  }
+// A picture of either kind as one frame: true-colour pictures become true-colour frames, with
+// alpha when the file has it.
+std::unique_ptr<FrameReader> StillOf(DecodedPicture decoded, const PictureInfo& info, uint64_t fileSize) {
+  Picture picture;
+  if (!decoded.IsTrueColour()) return StillFrame(std::move(decoded.indexed), fileSize, false);
   picture.trueColour = true;
   picture.colourWidth = static_cast<int>(decoded.trueColour.width);
   picture.colourHeight = static_cast<int>(decoded.trueColour.height);
   picture.colour = std::move(decoded.trueColour.pixels);
-  return true;
+  return StillFrame(std::move(picture), fileSize, info.alpha);
 }
+
+}  // namespace
+
+bool IsFrameBmp(std::span<const uint8_t> head) { return FitsFrameInput(head, IsBmp, BmpInfo); }
+bool IsFramePng(std::span<const uint8_t> head) { return FitsFrameInput(head, IsPng, PngInfo); }
 
 std::unique_ptr<FrameReader> OpenStillPicture(const std::string&, mox::FilePtr file, NameMode, std::string& error) {
   std::vector<uint8_t> bytes;
-  Picture picture;
-  bool alpha = false;
-  if (!ReadWhole(*file, bytes, error) || !DecodeEitherKind(bytes, picture, alpha, error)) return nullptr;
-  return StillFrame(std::move(picture), bytes.size(), alpha);
+  DecodedPicture decoded;
+  PictureInfo info;
+  if (!ReadWhole(*file, bytes, error) || !DecodePicture(bytes, decoded, error)) return nullptr;
+  if (!InspectPicture(bytes, info)) info = PictureInfo();
+  return StillOf(std::move(decoded), info, bytes.size());
 }
 
 // Animated GIFs are left to the readers after this one.

@@ -1,7 +1,8 @@
-// Our PCX and TGA readers on pictures nobody on this project made (Debian packages allegro5-doc
-// and gdk-pixbuf-tests), compared pixel for pixel with Pillow's decoding of the same files, and
-// the pictures our writers make read by Pillow; the damaged files of the picture suite are
-// refused or read, never a crash. Skipped when the packages or python3-pil are missing.
+// Our picture readers (BMP, PCX and TGA of our own, PNG and GIF through their libraries) on
+// pictures nobody on this project made (Debian packages allegro5-doc and gdk-pixbuf-tests),
+// compared pixel for pixel with Pillow's decoding of the same files, and the pictures our
+// writers make read by Pillow; the damaged files of the picture suite are refused or read,
+// never a crash. Skipped when the packages or python3-pil are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "media/picture_formats.h"
 #include "media/pictures.h"
 #include "temp_folder.h"
+#include "vocabulary/size_limits.h"
 
 namespace media {
 namespace {
@@ -128,6 +131,121 @@ TEST(OutsidePictures, DecodeAsPillowDoes) {
   }
 }
 
+// BMP, PNG and GIF through the image layer's table, chosen by content. Every file Pillow reads
+// we read too, with the same pixels (GIFs: the first image). The GIF suite's pictures are
+// compared with the suite's own references below.
+TEST(OutsidePictures, ImageLayerDecodesAsPillowDoes) {
+  const fs::path pixbuf(kPixbufImages);
+  std::vector<fs::path> files;
+  for (const auto& [folder, extension] : {std::pair{fs::path(kAllegroData), ".bmp"}, {fs::path(kAllegroData), ".png"},
+                                          {pixbuf / "reftests", ".bmp"}, {pixbuf / "reftests", ".png"},
+                                          {pixbuf / "reftests" / "tga", ".png"}, {pixbuf / "gif-test-suite", ".png"}}) {
+    const std::vector<fs::path> more = Files(folder, extension);
+    files.insert(files.end(), more.begin(), more.end());
+  }
+  for (const char* name : {"valid.1.bmp", "valid.1.png", "valid.1.gif"}) files.push_back(pixbuf / "randomly-modified" / name);
+  if (files.size() < 10 || !PillowPresent()) GTEST_SKIP() << "allegro5-doc, gdk-pixbuf-tests or python3-pil missing";
+  const std::vector<PillowPicture> pillowPictures = PillowPictures(files);
+  size_t compared = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    const fs::path& path = files[f];
+    SCOPED_TRACE(path.string());
+    const std::vector<uint8_t> file = ReadFile(path);
+    DecodedPicture decoded;
+    std::string error;
+    const bool read = DecodePicture(file, decoded, error);
+    if (pillowPictures[f].width == 0) continue;  // Pillow refuses it: ours may read or refuse
+    if (pillowPictures[f].width > base::kMaxPictureSide || pillowPictures[f].height > base::kMaxPictureSide) {
+      EXPECT_FALSE(read);  // beyond the size every reader takes
+      continue;
+    }
+    ASSERT_TRUE(read) << error;
+    PictureInfo info;
+    ASSERT_TRUE(InspectPicture(file, info));
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> ours = OurRgba(decoded, width, height);
+    const std::vector<uint8_t>& pillow = pillowPictures[f].rgba;
+    ASSERT_EQ(width, pillowPictures[f].width);
+    ASSERT_EQ(height, pillowPictures[f].height);
+    ASSERT_EQ(ours.size(), pillow.size());
+    EXPECT_EQ(info.width, width);
+    EXPECT_EQ(info.height, height);
+    // Pillow widens 5- and 6-bit BMP channels as v x 255 / max, we repeat the top bits.
+    const int tolerance = path.extension() == ".bmp" && info.bitsPerPixel == 16 ? 1 : 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      if (i % 4 == 3 && !info.alpha) continue;
+      // Where Pillow's pixel is transparent only its alpha matters.
+      if (i % 4 != 3 && pillow[i - i % 4 + 3] == 0) continue;
+      if (std::abs(int{ours[i]} - int{pillow[i]}) > tolerance) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    ++compared;
+  }
+  EXPECT_GT(compared, files.size() / 2);
+}
+
+// The GIF suite's description of a test: the logical screen and the first frame's pixels.
+struct GifReference {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgba;  // empty when the suite expects the file to be refused
+};
+
+GifReference ReadGifReference(const fs::path& conf) {
+  GifReference reference;
+  std::ifstream in(conf);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t equals = line.find(" = ");
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals), value = line.substr(equals + 3);
+    if (key == "width") reference.width = static_cast<uint32_t>(std::stoul(value));
+    if (key == "height") reference.height = static_cast<uint32_t>(std::stoul(value));
+    if (key == "pixels" && reference.rgba.empty()) reference.rgba = ReadFile(conf.parent_path() / value);
+  }
+  return reference;
+}
+
+// The GIF suite: each file of one image whose description has pixels reads as they show, with
+// the image placed on the logical screen filled with the background colour and cut to it;
+// transparent pixels are the suite's alpha 0, which our 8-bit pictures do not carry.
+TEST(OutsidePictures, GifSuiteFirstFrames) {
+  const std::vector<fs::path> files = Files(fs::path(kPixbufImages) / "gif-test-suite", ".gif");
+  if (files.empty()) GTEST_SKIP() << "gdk-pixbuf-tests missing";
+  size_t compared = 0;
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.string());
+    fs::path conf = path;
+    const GifReference reference = ReadGifReference(conf.replace_extension(".conf"));
+    DecodedPicture decoded;
+    std::string error;
+    const std::vector<uint8_t> file = ReadFile(path);
+    const bool read = DecodeGif(file, decoded, error);
+    PictureInfo info;
+    // Frames the suite builds from several images are the movie readers' business.
+    if (reference.rgba.empty() || !GifInfo(file, info) || info.frames != 1) continue;
+    if (reference.width > base::kMaxPictureSide || reference.height > base::kMaxPictureSide) {
+      EXPECT_FALSE(read);  // beyond the size every reader takes
+      continue;
+    }
+    ASSERT_TRUE(read) << error;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> ours = OurRgba(decoded, width, height);
+    ASSERT_EQ(width, reference.width);
+    ASSERT_EQ(height, reference.height);
+    ASSERT_EQ(ours.size(), reference.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < ours.size(); i += 4) {
+      if (reference.rgba[i + 3] == 0) continue;
+      differing += !std::equal(&ours[i], &ours[i] + 3, &reference.rgba[i]);
+    }
+    EXPECT_EQ(differing, 0u);
+    ++compared;
+  }
+  EXPECT_GT(compared, files.size() / 2);
+}
+
 TEST(OutsidePictures, PillowReadsWhatWeWrite) {
   if (!PillowPresent()) GTEST_SKIP() << "python3-pil missing";
   quarn_test::TempFolder folder("pictures");
@@ -144,26 +262,45 @@ TEST(OutsidePictures, PillowReadsWhatWeWrite) {
       colour.pixels.insert(colour.pixels.end(), {c.blue, c.green, c.red, 255});
     }
   }
-  const std::vector<fs::path> paths = {folder.Path() / "written.pcx", folder.Path() / "written.tga"};
-  for (const auto& [path, bytes] : {std::pair{paths[0], EncodePcx(picture)}, std::pair{paths[1], EncodeTga(colour)}}) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // 8-bit pictures in every format that holds them, true colour in the others, and a PNG with
+  // alpha: Pillow reads each as the picture we wrote.
+  TrueColourPicture translucent = colour;
+  for (size_t i = 3; i < translucent.pixels.size(); i += 4) translucent.pixels[i] = static_cast<uint8_t>(i / 4 * 3);
+  struct Written {
+    const char* name;
+    const DecodedPicture picture;
+    bool alpha;
+  };
+  const Written written[] = {
+      {"indexed.pcx", {picture, {}}, false}, {"indexed.bmp", {picture, {}}, false},
+      {"indexed.png", {picture, {}}, false}, {"indexed.gif", {picture, {}}, false},
+      {"colour.tga", {{}, colour}, false},   {"colour.bmp", {{}, colour}, false},
+      {"colour.png", {{}, colour}, false},   {"alpha.png", {{}, translucent}, true},
+  };
+  std::vector<fs::path> paths;
+  for (const Written& w : written) {
+    std::string error;
+    paths.push_back(folder.Path() / w.name);
+    ASSERT_TRUE(SavePictureFile(paths.back().string(), NameMode::Literal, w.picture, w.alpha, error)) << error;
   }
-  DecodedPicture decoded;
-  decoded.indexed = picture;
-  uint32_t width = 0, height = 0;
-  const std::vector<uint8_t> want = OurRgba(decoded, width, height);
-  for (const PillowPicture& read : PillowPictures(paths)) {
-    EXPECT_EQ(read.width, 67u);
-    EXPECT_EQ(read.height, 5u);
-    EXPECT_EQ(read.rgba, want);
+  const std::vector<PillowPicture> read = PillowPictures(paths);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(written[i].name);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> want = OurRgba(written[i].picture, width, height);
+    EXPECT_EQ(read[i].width, 67u);
+    EXPECT_EQ(read[i].height, 5u);
+    EXPECT_EQ(read[i].rgba, want);
   }
 }
 
 TEST(OutsidePictures, DamagedFilesAreRefusedOrRead) {
   std::vector<fs::path> files;
   for (const char* folder : {"fail", "randomly-modified"}) {
-    const std::vector<fs::path> more = Files(fs::path(kPixbufImages) / folder, ".tga");
-    files.insert(files.end(), more.begin(), more.end());
+    for (const char* extension : {".tga", ".bmp", ".png", ".gif"}) {
+      const std::vector<fs::path> more = Files(fs::path(kPixbufImages) / folder, extension);
+      files.insert(files.end(), more.begin(), more.end());
+    }
   }
   if (files.empty()) GTEST_SKIP() << "gdk-pixbuf-tests missing";
   for (const fs::path& path : files) {
@@ -171,9 +308,14 @@ TEST(OutsidePictures, DamagedFilesAreRefusedOrRead) {
     const std::vector<uint8_t> file = ReadFile(path);
     DecodedPicture decoded;
     std::string error;
-    if (!DecodeTga(file, decoded, error)) {
+    if (path.extension() == ".tga" && !DecodeTga(file, decoded, error)) {
       EXPECT_FALSE(error.empty());
     }
+    if (!DecodePicture(file, decoded, error)) {
+      EXPECT_FALSE(error.empty());
+    }
+    PictureInfo info;
+    InspectPicture(file, info);
     Picture picture;
     ParsePicture(file, picture, error);
   }
