@@ -426,6 +426,18 @@ MOXAPI void MoxAVIInit(void);
  * library runs on; later calls give the first answer. */
 MOXAPI int MoxVICInit(void);
 
+/* ---- Image layer ------------------------------------------------------------------------ */
+/* Pictures of 8-bit indices with a palette of 256 x red, green, blue (768 bytes), or of true
+ * colour with 24 bits (blue, green, red) or 32 bits (blue, green, red, alpha) per pixel; rows lie
+ * `pitch` bytes apart and must hold at least a row's pixels. */
+
+/* Indices through `palette` into true colour of `destinationBits` (24, or 32 with alpha 255).
+ * 1 on success; 0 for a null pointer, a side below 1, a pitch shorter than a row or another
+ * depth (nothing written then). */
+MOXAPI int convertpaltorgb(const uint8_t* source, int32_t sourcePitch, int32_t width, int32_t height,
+                           const uint8_t* palette, uint8_t* destination, int32_t destinationPitch,
+                           int32_t destinationBits);
+
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);
 

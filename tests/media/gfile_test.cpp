@@ -10,6 +10,7 @@
 
 #include "media/gfile.h"
 #include "media/gfile_geometry.h"
+#include "media/pictures.h"
 #include "media_files.h"
 #include "temp_folder.h"
 
@@ -133,6 +134,45 @@ TEST_F(GFile, KindsAreChosenInTheTablesOrderWithTheirFacts) {
   EXPECT_EQ(flic->outputRateValue, -17100);
   EXPECT_EQ(FirstPixels(flic.get()).size(), 27u);
   EXPECT_EQ(flic->outputPitch, 320u);
+}
+
+// Pictures of the image layer report 8 or 24 bits and their alpha; BMP and PNG pictures wider
+// or taller than 8192 are left to the readers after theirs.
+TEST_F(GFile, PicturesReportBitsAndAlpha) {
+  Picture indexed;
+  indexed.pixels = base::Surface(3, 2, 7);
+  TrueColourPicture colour{3, 2, Bytes(24, 0x80)};
+  Bytes tooWide = Bmp(9000, 1);
+  struct Case {
+    const char* name;
+    Bytes content;
+    int kind;  // 0: no reader takes it
+    uint32_t bits;
+    int alpha;
+  };
+  const Case cases[] = {
+      {"indexed.bmp", EncodeBmp(indexed), GFILE_BMP, 8, 0},
+      {"colour.bmp", EncodeBmp(colour), GFILE_BMP, 24, 0},
+      {"indexed.png", EncodePng(indexed), GFILE_PNG, 8, 0},
+      {"colour.png", EncodePng(colour, false), GFILE_PNG, 24, 0},
+      {"alpha.png", EncodePng(colour, true), GFILE_PNG, 24, 1},
+      {"wide.bmp", tooWide, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.content);
+    GFilePtr input = Open(path, 0);
+    if (c.kind == 0) {
+      EXPECT_EQ(input, nullptr);
+      continue;
+    }
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->kind, c.kind);
+    EXPECT_EQ(input->readerBits, c.bits);
+    EXPECT_EQ(input->hasAlpha, c.alpha);
+    EXPECT_EQ(input->sourceWidth, 3);
+    EXPECT_EQ(FirstPixels(input.get()).size(), 1u);
+  }
 }
 
 TEST_F(GFile, FrameRangesAndRateConversionChooseTheSourceFrames) {
