@@ -438,6 +438,13 @@ MOXAPI int convertpaltorgb(const uint8_t* source, int32_t sourcePitch, int32_t w
                            const uint8_t* palette, uint8_t* destination, int32_t destinationPitch,
                            int32_t destinationBits);
 
+/* Shows the picture (8 bits with `palette`, or 24 or 32 bits) in a window titled `title` (null:
+ * "Picture") until a key, a click or the close box; true colour through a fixed palette of
+ * 6 x 6 x 6 levels. 1 once shown; 0 for a bad argument or where no window can be shown (no
+ * display server). */
+MOXAPI int viewimage(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bits,
+                     const uint8_t* palette, const char* title);
+
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);
 

@@ -50,8 +50,8 @@ uint8_t Widen(uint32_t pixel, uint32_t mask) {
   uint32_t shift = 0;
   while ((mask >> shift & 1) == 0) ++shift;
   uint32_t bits = 0;
-  while (mask >> (shift + bits) & 1) ++bits;
-  const uint32_t v = pixel >> shift & ((1u << bits) - 1);
+  while (shift + bits < 32 && (mask >> (shift + bits) & 1)) ++bits;
+  const uint32_t v = static_cast<uint32_t>(pixel >> shift & ((uint64_t{1} << bits) - 1));
   if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
   // Repeat v's bits into 16 and keep the top 8.
   uint32_t wide = 0;
