@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -223,3 +225,83 @@ TEST_F(Mox, UnopenableFilesFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// An 8-bit BMP, rows stored bottom-up and padded to 4 bytes.
+std::vector<uint8_t> Bmp8(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
+                          const std::vector<std::array<uint8_t, 3>>& palette) {
+  const uint32_t stride = (width + 3) / 4 * 4;
+  const uint32_t offset = 14 + 40 + 1024;
+  std::vector<uint8_t> out(offset + size_t{stride} * height, 0);
+  auto put = [&](size_t at, uint32_t value, int bytes) {
+    for (int b = 0; b < bytes; ++b) out[at + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, static_cast<uint32_t>(out.size()), 4);
+  put(10, offset, 4);
+  put(14, 40, 4);
+  put(18, width, 4);
+  put(22, height, 4);
+  put(26, 1, 2);
+  put(28, 8, 2);
+  put(46, 256, 4);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    out[54 + 4 * i] = palette[i][2];
+    out[55 + 4 * i] = palette[i][1];
+    out[56 + 4 * i] = palette[i][0];
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * width), width,
+                out.begin() + offset + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Pictures of sides that are not multiples of 4 are padded with their edge pixels (or cropped),
+// and pictures that number the same colours differently keep the numbers already shown.
+TEST_F(Mox, EncodeFitsPicturesToBlocksAndKeepsTheColourNumbersShown) {
+  // 10 x 6, pixel (x, y) = (x + 2 y) % 3, in three frames whose palettes list red, green and
+  // blue in different orders.
+  const std::vector<std::array<uint8_t, 3>> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  const int orders[3][3] = {{0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
+  for (int f = 0; f < 3; ++f) {
+    std::vector<std::array<uint8_t, 3>> palette(3);
+    std::vector<uint8_t> numberOf(3);
+    for (int i = 0; i < 3; ++i) {
+      palette[static_cast<size_t>(i)] = colours[static_cast<size_t>(orders[f][i])];
+      numberOf[static_cast<size_t>(orders[f][i])] = static_cast<uint8_t>(i);
+    }
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 10; ++x) pixels.push_back(numberOf[static_cast<size_t>((x + 2 * y) % 3)]);
+    testing_files::WriteFileBytes(dir_ / ("f" + std::to_string(f) + ".bmp"), Bmp8(10, 6, pixels, palette));
+  }
+  const std::string pattern = "'" + (dir_ / "f?.bmp").string() + "' ";
+  const MoxRun matched = RunMox("encode " + pattern + (dir_ / "m.qrn").string());
+  ASSERT_EQ(matched.status, 0);
+  EXPECT_NE(matched.out.find(": 3 frames of 12 x 8"), std::string::npos) << matched.out;
+  ASSERT_EQ(RunMox("frames " + (dir_ / "m.qrn").string() + " " + (dir_ / "m").string()).status, 0);
+  const auto first = ReadFileBytes(dir_ / "m" / "frame_0000.idx");
+  const auto pal = ReadFileBytes(dir_ / "m" / "frame_0000.pal");
+  ASSERT_EQ(first.size(), 96u);
+  ASSERT_EQ(pal.size(), 768u);
+  EXPECT_EQ(ReadFileBytes(dir_ / "m" / "frame_0001.idx"), first);
+  EXPECT_EQ(ReadFileBytes(dir_ / "m" / "frame_0002.idx"), first);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      const int colour = (std::min(x, 9) + 2 * std::min(y, 5)) % 3;  // edge pixels repeated
+      const uint8_t index = first[static_cast<size_t>(y * 12 + x)];
+      EXPECT_EQ(pal[3u * index + static_cast<unsigned>(colour)], 255) << x << "," << y;
+    }
+  }
+  // Kept numbers change with every frame; cropping keeps 8 x 4.
+  ASSERT_EQ(RunMox("encode " + pattern + (dir_ / "k.qrn").string() + " --keep-indices --crop").status, 0);
+  ASSERT_EQ(RunMox("frames " + (dir_ / "k.qrn").string() + " " + (dir_ / "k").string()).status, 0);
+  const auto keptFirst = ReadFileBytes(dir_ / "k" / "frame_0000.idx");
+  ASSERT_EQ(keptFirst.size(), 32u);
+  EXPECT_NE(ReadFileBytes(dir_ / "k" / "frame_0001.idx"), keptFirst);
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quarn/frame_preparation.h"
 #include "quarn/writer.h"
 #include "media/frame_reader.h"
 #include "sound/sound_input.h"
@@ -30,6 +31,11 @@ constexpr const char* kUsage =
     "  --quality Q      100 (default) is lossless; lower values allow lossy blocks\n"
     "  --interlaced     the stored rows are every second display row\n"
     "  --doubled        every stored row is shown twice\n"
+    "  --crop           pictures whose sides are not multiples of 4 lose their last\n"
+    "                   columns and rows (default: padded by repeating the edge pixels)\n"
+    "  --keep-indices   keep each picture's own colour numbers (default for animations;\n"
+    "                   pictures with palettes of their own are renumbered onto the\n"
+    "                   colours already shown, which changes nothing that is seen)\n"
     "  --audio N=FILE   track N (0-6) from an 8- or 16-bit wave file, compressed\n"
     "  --audio-level N=L  compression of track N: 0 lossless, 1-99 lossy Huffman deltas,\n"
     "                   100-199 and 200-299 the two transform variants (16-bit sound of\n"
@@ -72,12 +78,18 @@ struct Track {
   uint64_t sent = 0;      // sample frames handed to the writer
 };
 
+// True for inputs whose pictures each come with a palette of their own: still pictures and
+// lists or numbered sequences of them.
+bool PicturesOwnTheirPalettes(int32_t kind) { return (kind >= 3 && kind <= 9) || kind == 256; }
+
 }  // namespace
 
 int EncodeCommand(const Arguments& args) {
   Arguments positional;
   quarn::WriterOptions options;
   std::string rate;
+  quarn::BlockFit fit = quarn::BlockFit::Pad;
+  bool keepIndices = false;
   std::array<std::unique_ptr<Track>, quarn::kTrackCount> tracks;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -89,6 +101,10 @@ int EncodeCommand(const Arguments& args) {
     }
     if (a == "--ring") {
       options.ringFrame = true;
+    } else if (a == "--crop") {
+      fit = quarn::BlockFit::Crop;
+    } else if (a == "--keep-indices") {
+      keepIndices = true;
     } else if (a == "--interlaced" || a == "--doubled") {
       if (options.displayFlags != 0) return Fail("--interlaced and --doubled exclude each other");
       options.displayFlags = a == "--interlaced" ? quarn::kFileInterlaced : quarn::kFileDoubled;
@@ -161,8 +177,11 @@ int EncodeCommand(const Arguments& args) {
 
   std::string error;
   // The name is the user's own: the picture and raw-frame readers take it as typed.
-  std::unique_ptr<media::FrameReader> source = media::OpenFrameInput(input, media::NameMode::Literal, error);
+  const media::FrameReaderKind* kind = nullptr;
+  std::unique_ptr<media::FrameReader> source = media::OpenFrameInput(input, media::NameMode::Literal, error, &kind);
   if (!source) return Fail(input + ": " + error);
+  // Animations and raw frames number their colours with meaning; pictures each carry their own.
+  keepIndices = keepIndices || !PicturesOwnTheirPalettes(kind->code);
   options.frameRate = source->FrameRate() != 0 ? source->FrameRate() : 100;
   if (!rate.empty() && !RateToHeader(rate, options.frameRate)) return Fail("--rate takes frames per second");
 
@@ -174,8 +193,21 @@ int EncodeCommand(const Arguments& args) {
   if (picture.trueColour) {
     return Fail(input + ": the frames are true colour, which needs colour reduction to 8-bit frames (not available yet)");
   }
-  options.width = static_cast<uint32_t>(picture.pixels.Width());
-  options.height = static_cast<uint32_t>(picture.pixels.Height());
+  const uint32_t sourceWidth = static_cast<uint32_t>(picture.pixels.Width());
+  const uint32_t sourceHeight = static_cast<uint32_t>(picture.pixels.Height());
+  options.width = quarn::FittedSide(sourceWidth, fit);
+  options.height = quarn::FittedSide(sourceHeight, fit);
+  if (options.width == 0 || options.height == 0) {
+    return Fail(input + ": the pictures are smaller than 4 pixels a side, which --crop leaves empty");
+  }
+  if (options.width != sourceWidth || options.height != sourceHeight) {
+    std::fprintf(stderr,
+                 "mox encode: the pictures are %u x %u; Quarn files store whole blocks of 4 x 4, so they are %s "
+                 "to %u x %u%s\n",
+                 sourceWidth, sourceHeight, fit == quarn::BlockFit::Pad ? "padded" : "cropped", options.width,
+                 options.height,
+                 fit == quarn::BlockFit::Pad ? " by repeating their edge pixels (--crop cuts them instead)" : "");
+  }
   auto writer = quarn::QuarnWriter::Create(output, options);
   if (!writer) return Fail("cannot create '" + output + "'");
 
@@ -189,13 +221,26 @@ int EncodeCommand(const Arguments& args) {
   if (anyAudio && duration == 0) return Fail("audio needs a frame rate");
 
   uint32_t frame = 0;
+  quarn::PaletteMatcher matcher;
+  std::vector<uint8_t> fitted, matched;
+  base::Palette palette;
   for (;;) {
     if (Interrupted()) return 1;
-    if (static_cast<uint32_t>(picture.pixels.Width()) != options.width ||
-        static_cast<uint32_t>(picture.pixels.Height()) != options.height) {
+    if (static_cast<uint32_t>(picture.pixels.Width()) != sourceWidth ||
+        static_cast<uint32_t>(picture.pixels.Height()) != sourceHeight) {
       return Fail("frame " + std::to_string(frame) + " has a different size");
     }
-    if (!writer->AddFrame(picture.pixels.Pixels(), picture.palette.Bytes())) return Fail("writing frame " + std::to_string(frame) + " failed");
+    std::span<const uint8_t> pixels = picture.pixels.Pixels();
+    if (options.width != sourceWidth || options.height != sourceHeight) {
+      quarn::FitToBlocks(pixels, sourceWidth, sourceHeight, fit, fitted);
+      pixels = fitted;
+    }
+    palette = picture.palette;
+    if (!keepIndices) {
+      matcher.Match(pixels, picture.palette, matched, palette);
+      pixels = matched;
+    }
+    if (!writer->AddFrame(pixels, palette.Bytes())) return Fail("writing frame " + std::to_string(frame) + " failed");
     for (size_t k = 0; k < tracks.size(); ++k) {
       Track* t = tracks[k].get();
       if (t == nullptr) continue;
