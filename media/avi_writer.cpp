@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "media/avi_format.h"
+#include "sound/avi_format.h"
 #include "vocabulary/little_endian.h"
 #include "vocabulary/size_limits.h"
 

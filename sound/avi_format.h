@@ -1,5 +1,6 @@
 #pragma once
-// The AVI layout shared by the reader and the writer: a RIFF file of chunks (a four-character
+// The AVI layout shared by the writer, the frame reader and the sound source (which is why it
+// lives here, below the media module): a RIFF file of chunks (a four-character
 // code, a 32-bit little-endian size, the data padded to an even length) and lists (a chunk
 // "LIST" whose data starts with a four-character list type). Large files continue in further
 // "RIFF"/"AVIX" parts, found through the two-level OpenDML index.
