@@ -13,7 +13,7 @@ namespace media {
 
 namespace {
 
-using namespace avi;
+using namespace ::avi;
 
 constexpr uint32_t kFileBuffer = 1 << 20;
 // Parts each stream's super index can list: 256 parts of 1 GiB.

@@ -45,6 +45,8 @@ struct FrameFacts {
   bool hasSound = false;
   bool hasAlpha = false;
   uint64_t fileSize = 0;
+  // AVI files whose sound has a 16-byte format record: bytes of sound per video frame.
+  uint32_t soundBytesPerFrame = 0;
 };
 
 class FrameReader {

@@ -1,6 +1,7 @@
 // The frame readers in the order they are tried: inputs chosen by their name first (lists and
 // numbered sequences, programs with an embedded animation), then by content in the order the
 // generic frame input tries its readers. A row is all a new reader needs.
+#include "media/avi_reader.h"
 #include "media/flic_reader.h"
 #include "media/frame_readers.h"
 #include "media/pictures.h"
@@ -23,8 +24,10 @@ std::span<const FrameReaderKind> FrameReaderKinds() {
       {9, "PCX still image", "a PCX picture", ".pcx", nullptr, IsPcx, OpenStillPicture},
       {7, "TGA still image", "a TGA picture", ".tga", nullptr, IsTga, OpenStillPicture},
       {4, "GIF still image", "a GIF picture of one image", ".gif", nullptr, IsGif, OpenGifPicture},
-      // Movies and photographs come here, in the order of their attempts: DirectShow (34,
-      // ".wmv"), AVI (32, ".avi"), TIF (5, ".tif"), JPEG (6, ".jpg"), QuickTime (33, ".mov").
+      // Movies and photographs come here. Our own AVI reader goes first and declines the
+      // codecs it does not know, which the movie reader after it may take (DirectShow, 34,
+      // ".wmv"); then TIF (5, ".tif"), JPEG (6, ".jpg"), QuickTime (33, ".mov").
+      {32, "AVI", "an AVI movie", ".avi", nullptr, IsAvi, OpenAviFrames},
       {8, "PNG still image", "a PNG picture", ".png", nullptr, IsFramePng, OpenStillPicture},
       {130, "", "a raw frame file", ".raw", nullptr, IsRawFrames, OpenRawFrames},
   };

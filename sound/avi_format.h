@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace media::avi {
+namespace avi {
 
 // A four-character code as the file stores it: the first character in the lowest byte.
 constexpr uint32_t Code(const char (&text)[5]) {
@@ -89,4 +89,4 @@ constexpr uint32_t Kind(const char (&kind)[3]) {
   return uint32_t{static_cast<uint8_t>(kind[0])} | uint32_t{static_cast<uint8_t>(kind[1])} << 8;
 }
 
-}  // namespace media::avi
+}  // namespace avi
