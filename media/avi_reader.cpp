@@ -333,6 +333,25 @@ std::unique_ptr<FrameReader> OpenAviFrames(const std::string&, mox::FilePtr file
   VideoFormat format;
   // No video, or a codec of its own: the movie reader after this one may know it.
   if (stream < 0 || !ParseFormat(container.Streams()[static_cast<size_t>(stream)].format, format)) return nullptr;
+  // Pictures are only as large as the file justifies: an uncompressed file must hold one whole
+  // frame, and run-length frames cover at most 256 pixels for each byte of the file.
+  uint64_t largest = 0;
+  bool anyFrame = false;
+  for (const avi::ChunkRef& chunk : container.Chunks(static_cast<size_t>(stream))) {
+    if (chunk.paletteChange) continue;
+    anyFrame = true;
+    largest = std::max<uint64_t>(largest, chunk.size);
+  }
+  const uint64_t pixels = uint64_t(format.width) * uint64_t(format.height);
+  if (!anyFrame) {
+    error = "AVI file without frames";
+    return nullptr;
+  }
+  if (format.coding == Coding::Rle8 ? pixels > container.FileSize() * 256
+                                    : largest < format.stride * uint64_t(format.height)) {
+    error = "AVI file whose frames are too short for their pictures";
+    return nullptr;
+  }
   return std::make_unique<AviFrames>(std::move(container), stream, format);
 }
 

@@ -35,6 +35,12 @@ namespace media {
 namespace {
 
 constexpr const char* kReaderCrashStatus = "Crash while reading input file...";
+// Shown for every AVI input of 2 GB or more; the open goes on.
+constexpr const char* kAviBeyond2Gb =
+    "This AVI file is larger than 2 GB.\n\nYou need to install DirectShow to read these files.\nOtherwise, Windows "
+    "will crash when the\nMox Video Tools asks it to decompress the first frame past the 2 GB limit.\n\nYou should "
+    "re-create this file in a format that supports greater than 2 GB files\n(like QuickTime) or use a series of still "
+    "images.\n\nThe Mox Video Tools will try to use the file anyway unless you cancel the operation...";
 
 // The places whose damage is reported once per process, each with its warning.
 enum class Place { QuarnFetch, QuarnSkip, TolvekFetch, TolvekSkip, Rla, Other, Count };
@@ -183,6 +189,7 @@ GFileInput* OpenGFile(const GFileRequest& request, std::string& reason) {
   input->nativeRateDenominator = facts.rateDenominator;
   input->fileSize = facts.fileSize;
   input->totalFrames = facts.frames;
+  if (input->kind == GFILE_AVI && facts.fileSize >= (uint64_t{1} << 31)) Tell(s, kAviBeyond2Gb, 4);
   // A list's frames take the list's window; its members are not deinterlaced on their own.
   if (input->kind == GFILE_LIST) input->flags &= ~(GFILE_FIELD_1 | GFILE_FIELD_2 | GFILE_BLEND_FIELDS);
 

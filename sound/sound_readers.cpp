@@ -13,6 +13,9 @@ std::span<const SoundReaderKind> SoundReaderKinds() {
       {"wave or raw file", OpenWaveOrRaw},
       {"Quarn file", OpenQuarnTrack},
       {"Tolvek file", OpenTolvekTrack},
+      // Our own AVI reader comes before the movie reader of the system's media framework, so
+      // the AVI files it can read are read the same way everywhere.
+      {"AVI file", OpenAviSound},
   };
   return kKinds;
 }

@@ -107,6 +107,8 @@ OpenResult OpenListFile(const SoundRequest& request, SoundSource& r, SoundSource
 OpenResult OpenWaveOrRaw(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
 OpenResult OpenQuarnTrack(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
 OpenResult OpenTolvekTrack(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
+// The PCM sound stream `track` (0 the first) of an AVI file.
+OpenResult OpenAviSound(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
 
 // Shared by the readers.
 SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,

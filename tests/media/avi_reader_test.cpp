@@ -5,6 +5,7 @@
 #include "media/avi_reader.h"
 
 #include <gtest/gtest.h>
+#include <moxutil.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -394,6 +395,62 @@ TEST_F(AviReaderTest, DamagedFilesNeverCrash) {
       EXPECT_LE(ours.pictures.size(), damaged[i].size() / 40) << "case " << i;
       EXPECT_EQ(ours.pictures.size(), ours.facts.frames) << "case " << i;
     }
+  }
+}
+
+std::vector<std::pair<std::string, int>> g_messages;
+uint8_t KeepMessage(const char* text, int kind) {
+  g_messages.emplace_back(text ? text : "", kind);
+  return 0;
+}
+
+// Through GFileOpen: the kind, the facts, the default extension, the frames as delivered, and
+// the warning every AVI input of 2 GB or more gets (a sparse file here) with the open going on.
+TEST_F(AviReaderTest, ThroughTheFrameInput) {
+  const std::string name = folder_.PathOf("clip.avi");
+  std::string error;
+  auto writer = AviWriter::Create(name, {AviVideoCoding::Rgb24, 8, 6, 25, 1}, error);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->AddSound({8000, 16, 1, 0}));
+  for (int k = 0; k < 5; ++k) {
+    Bytes pixels(8 * 6 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i + k * 9);
+    ASSERT_EQ(writer->PutSound(Bytes(640)), 640u);
+    ASSERT_TRUE(writer->PutColour(pixels, 32));
+  }
+  ASSERT_TRUE(writer->Close());
+
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "2 GB" : "small");
+    if (large) {
+      ASSERT_EQ(::truncate(name.c_str(), off_t{1} << 31), 0);
+    }
+    g_messages.clear();
+    GFileInput* input = GFileOpen(folder_.PathOf("clip").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0,
+                                  0, nullptr, nullptr, KeepMessage);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->kind, GFILE_AVI);
+    EXPECT_STREQ(input->kindName, "AVI");
+    EXPECT_EQ(input->sourceWidth, 8);
+    EXPECT_EQ(input->sourceHeight, 6);
+    EXPECT_EQ(input->totalFrames, 5u);
+    EXPECT_EQ(input->hasSound, 1);
+    EXPECT_EQ(input->nativeRateNumerator, 25u);
+    EXPECT_EQ(input->nativeRateDenominator, 1u);
+    const bool warned = std::any_of(g_messages.begin(), g_messages.end(), [](const auto& m) {
+      return m.second == 4 && m.first.starts_with("This AVI file is larger than 2 GB.");
+    });
+    EXPECT_EQ(warned, large);
+    for (int k = 0; k < 5; ++k) {
+      ASSERT_TRUE(GFileGet(input, 0, 0, 0, 100, 1.0f, 0));
+      for (int i = 0; i < 8 * 6; ++i) {
+        const uint8_t* got = input->output + (i / 8) * input->outputPitch + (i % 8) * 4;
+        ASSERT_EQ(got[0], static_cast<uint8_t>(i * 4 + k * 9)) << k << " " << i;
+        ASSERT_EQ(got[2], static_cast<uint8_t>(i * 4 + 2 + k * 9)) << k << " " << i;
+      }
+    }
+    EXPECT_EQ(input->atEnd, 1);
+    GFileClose(input);
   }
 }
 
