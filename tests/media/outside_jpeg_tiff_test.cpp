@@ -12,6 +12,7 @@
 
 #include "file_bytes.h"
 #include "media/picture_jpeg.h"
+#include "media/picture_tiff.h"
 #include "pillow.h"
 #include "temp_folder.h"
 
@@ -151,6 +152,138 @@ TEST(OutsideJpeg, DamagedFilesAreReadOrRefused) {
   // bug775218.jpg is no JPEG at all and premature-end.jpg ends early: one refused, one read.
   EXPECT_GE(refused, 1u);
   EXPECT_GE(warned, 1u);
+}
+
+
+// TIFF layouts written by Pillow and ImageMagick (both through libtiff, but each with its own
+// choice of tags), with what our reader must say of each.
+struct WrittenTiff {
+  const char* name;
+  uint32_t pages;
+  bool alpha;
+  bool indexed;
+};
+
+constexpr WrittenTiff kWrittenTiffs[] = {
+    {"palette.tif", 1, false, true},        {"palette-lzw.tif", 1, false, true},
+    {"bilevel-group4.tif", 1, false, true}, {"grey-deflate.tif", 1, false, true},
+    {"grey-alpha.tif", 1, true, false},     {"rgb-packbits.tif", 1, false, false},
+    {"rgba.tif", 1, true, false},           {"cmyk.tif", 1, false, false},
+    {"rgb-jpeg.tif", 1, false, false},      {"three-pages.tif", 3, false, false},
+    {"tiled.tif", 1, false, false},         {"planar.tif", 1, false, false},
+    {"big-endian.tif", 1, false, false},    {"palette-4-bit.tif", 1, false, true},
+    {"grey-2-bit.tif", 1, false, true},
+};
+
+// Writes kWrittenTiffs into `folder`; false when Pillow or ImageMagick is missing.
+bool WriteOutsideTiffs(const fs::path& folder) {
+  std::vector<fs::path> paths;
+  for (const WrittenTiff& t : kWrittenTiffs) paths.push_back(folder / t.name);
+  const std::string script =
+      "import sys\nfrom PIL import Image\n"
+      "a = sys.argv[1:]\n"
+      "im = Image.new('RGB', (53, 37))\n"
+      "im.putdata([((x * 5) % 256, (y * 7) % 256, (x * y) % 256) for y in range(37) for x in range(53)])\n"
+      "alpha = Image.new('L', (53, 37))\n"
+      "alpha.putdata([(x * 4 + y) % 256 for y in range(37) for x in range(53)])\n"
+      "im.quantize(200).save(a[0])\n"
+      "im.quantize(16).save(a[1], compression='tiff_lzw')\n"
+      "im.convert('1').save(a[2], compression='group4')\n"
+      "im.convert('L').save(a[3], compression='tiff_deflate')\n"
+      "la = im.convert('LA'); la.putalpha(alpha); la.save(a[4])\n"
+      "im.save(a[5], compression='packbits')\n"
+      "rgba = im.convert('RGBA'); rgba.putalpha(alpha); rgba.save(a[6], compression='tiff_lzw')\n"
+      "im.convert('CMYK').save(a[7])\n"
+      "im.save(a[8], compression='jpeg')\n"
+      "im.save(a[9], save_all=True, append_images=[im.convert('L'), im.quantize(8)])\n";
+  if (!media_test::RunPillowScript(script, paths)) return false;
+  const std::string source = (folder / "rgb-packbits.tif").string();
+  for (const auto& [options, target] :
+       {std::pair{"-define tiff:tile-geometry=16x16", paths[10]}, std::pair{"-interlace plane", paths[11]},
+        std::pair{"-define tiff:endian=msb", paths[12]}, std::pair{"-colors 16 -type Palette -depth 4", paths[13]},
+        std::pair{"-type Grayscale -depth 2 -compress lzw", paths[14]}}) {
+    const std::string command = "convert '" + source + "' " + options + " '" + target.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+  }
+  return true;
+}
+
+TEST(OutsideTiff, DecodesEveryLayoutAsPillowDoes) {
+  if (!PillowPresent() || std::system("convert -version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3-pil or imagemagick missing";
+  }
+  quarn_test::TempFolder folder("tiffs");
+  ASSERT_TRUE(WriteOutsideTiffs(folder.Path()));
+  std::vector<fs::path> files;
+  for (const WrittenTiff& t : kWrittenTiffs) files.push_back(folder.Path() / t.name);
+  const std::vector<PillowPicture> pillowPictures = PillowPictures(files);
+  for (size_t f = 0; f < files.size(); ++f) {
+    const WrittenTiff& want = kWrittenTiffs[f];
+    SCOPED_TRACE(want.name);
+    const std::vector<uint8_t> file = ReadFileBytes(files[f]);
+    TiffInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadTiffInfo(file, info, error)) << error;
+    EXPECT_EQ(info.pages, want.pages);
+    EXPECT_EQ(info.alpha, want.alpha);
+    DecodedPicture decoded;
+    ASSERT_TRUE(DecodeTiff(file, decoded, error)) << error;
+    EXPECT_EQ(decoded.IsTrueColour(), !want.indexed);
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba = OurRgba(decoded, width, height);
+    ASSERT_EQ(width, pillowPictures[f].width);
+    ASSERT_EQ(height, pillowPictures[f].height);
+    std::vector<uint8_t> pillow = pillowPictures[f].rgba;
+    if (!want.alpha) {
+      for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = pillow[i] = 255;
+    }
+    EXPECT_TRUE(rgba == pillow);
+  }
+}
+
+TEST(OutsideTiff, PillowReadsWhatWeWrite) {
+  if (!PillowPresent()) GTEST_SKIP() << "python3-pil missing";
+  quarn_test::TempFolder folder("tiffs");
+  Picture indexed;
+  indexed.pixels = base::Surface(45, 29);
+  for (int y = 0; y < 29; ++y) {
+    for (int x = 0; x < 45; ++x) indexed.pixels.Row(y)[x] = static_cast<uint8_t>(x * y + x);
+  }
+  for (size_t i = 0; i < 256; ++i) indexed.palette.Set(i, {uint8_t(i * 7), uint8_t(i), uint8_t(255 - i)});
+  DecodedPicture asIndexed;
+  asIndexed.indexed = indexed;
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> want = OurRgba(asIndexed, width, height);
+  TrueColourPicture colour{width, height, {}};
+  for (size_t i = 0; i < want.size(); i += 4) colour.pixels.insert(colour.pixels.end(), {want[i + 2], want[i + 1], want[i], 255});
+  const std::vector<fs::path> paths = {folder.Path() / "palette.tif", folder.Path() / "rgb.tif"};
+  ASSERT_TRUE(testing_files::WriteFileBytes(paths[0], EncodeTiff(indexed)));
+  ASSERT_TRUE(testing_files::WriteFileBytes(paths[1], EncodeTiff(colour)));
+  for (const PillowPicture& read : PillowPictures(paths)) {
+    EXPECT_EQ(read.width, 45u);
+    EXPECT_EQ(read.height, 29u);
+    EXPECT_TRUE(read.rgba == want);
+  }
+}
+
+TEST(OutsideTiff, DamagedFilesAreReadOrRefused) {
+  const std::vector<fs::path> files =
+      OutsideFiles({kPixbufTests, kPixbufImages / "fail", kPixbufImages / "randomly-modified"}, {".tif", ".tiff"});
+  if (files.empty()) GTEST_SKIP() << "gdk-pixbuf-tests missing";
+  testing::internal::CaptureStderr();
+  size_t refused = 0;
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.string());
+    const std::vector<uint8_t> file = ReadFileBytes(path);
+    DecodedPicture decoded;
+    std::string error;
+    if (!DecodeTiff(file, decoded, error)) {
+      EXPECT_NE(error, "");
+      ++refused;
+    }
+  }
+  EXPECT_GE(refused, 2u);  // the two of the "fail" folder
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
