@@ -4,6 +4,8 @@
 #include "media/avi_reader.h"
 #include "media/flic_reader.h"
 #include "media/frame_readers.h"
+#include "media/picture_jpeg.h"
+#include "media/picture_tiff.h"
 #include "media/pictures.h"
 #include "media/rla_reader.h"
 
@@ -26,8 +28,11 @@ std::span<const FrameReaderKind> FrameReaderKinds() {
       {4, "GIF still image", "a GIF picture of one image", ".gif", nullptr, IsGif, OpenGifPicture},
       // Movies and photographs come here. Our own AVI reader goes first and declines the
       // codecs it does not know, which the movie reader after it may take (DirectShow, 34,
-      // ".wmv"); then TIF (5, ".tif"), JPEG (6, ".jpg"), QuickTime (33, ".mov").
+      // ".wmv"); then the photographs, TIF and JPEG; QuickTime (33, ".mov") after them.
       {32, "AVI", "an AVI movie", ".avi", nullptr, IsAvi, OpenAviFrames},
+      {5, "TIF still image", "a TIFF picture", ".tif", nullptr, IsTiff, OpenTiffPicture},
+      {6, "JPEG still image", "a JPEG picture of at most 8192 a side and 3,500,000 bytes", ".jpg", nullptr, IsJpeg,
+       OpenJpegPicture},
       {8, "PNG still image", "a PNG picture", ".png", nullptr, IsFramePng, OpenStillPicture},
       {130, "", "a raw frame file", ".raw", nullptr, IsRawFrames, OpenRawFrames},
   };

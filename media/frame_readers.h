@@ -2,6 +2,7 @@
 // The frame readers of the table, each in its own file.
 
 #include "media/frame_reader.h"
+#include "media/pictures.h"
 
 namespace media {
 
@@ -52,5 +53,15 @@ std::unique_ptr<FrameReader> OpenGifPicture(const std::string& name, mox::FilePt
                                             std::string& error);
 // One picture from an open file, by its content.
 bool LoadPicture(MoxFile& file, Picture& picture, std::string& error);
+// A picture of either kind as an input of one frame at the rate of still pictures: true-colour
+// pictures become true-colour frames, with alpha when `info` says the file has it.
+std::unique_ptr<FrameReader> StillOf(DecodedPicture decoded, const PictureInfo& info, uint64_t fileSize);
+
+// TIFF pictures (the first page) and JPEG photographs: one frame each. JPEGs of a side beyond
+// 8192, of 3,500,000 bytes or more, or named ".mov" or ".qt" are declined for the movie readers.
+std::unique_ptr<FrameReader> OpenTiffPicture(const std::string& name, mox::FilePtr file, NameMode mode,
+                                             std::string& error);
+std::unique_ptr<FrameReader> OpenJpegPicture(const std::string& name, mox::FilePtr file, NameMode mode,
+                                             std::string& error);
 
 }  // namespace media

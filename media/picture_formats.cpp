@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "media/picture_jpeg.h"
+#include "media/picture_tiff.h"
 #include "platform/file.h"
 #include "platform/output_file.h"
 
@@ -51,6 +53,35 @@ bool WriteTga(const DecodedPicture& picture, bool, std::vector<uint8_t>& bytes, 
                  bytes, "TGA", error);
 }
 
+// TIFF holds both kinds; JPEG holds true colour, so indices are written through their palette.
+bool WriteTiff(const DecodedPicture& picture, bool, std::vector<uint8_t>& bytes, std::string& error) {
+  return Written(picture.IsTrueColour() ? EncodeTiff(picture.trueColour) : EncodeTiff(picture.indexed), bytes, "TIFF",
+                 error);
+}
+
+bool WriteJpeg(const DecodedPicture& picture, bool, std::vector<uint8_t>& bytes, std::string& error) {
+  return Written(EncodeJpeg(picture.IsTrueColour() ? picture.trueColour : ExpandPalette(picture.indexed),
+                            kDefaultJpegQuality),
+                 bytes, "JPEG", error);
+}
+
+bool TiffFacts(std::span<const uint8_t> bytes, PictureInfo& info) {
+  TiffInfo tiff;
+  std::string error;
+  if (!ReadTiffInfo(bytes, tiff, error)) return false;
+  info = tiff.Picture();
+  return true;
+}
+
+bool JpegFacts(std::span<const uint8_t> bytes, PictureInfo& info) {
+  std::string error;
+  return JpegInfo(bytes, info, error);
+}
+
+bool DecodeJpegPicture(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error) {
+  return DecodeJpeg(bytes, picture, error);
+}
+
 // PCX and TGA headers fit in the first bytes; the other formats' info calls read what they need.
 bool TgaClaims(std::span<const uint8_t> head) { return IsTga(head) && !IsPng(head) && !IsGif(head) && !IsBmp(head); }
 
@@ -77,7 +108,8 @@ std::span<const PictureFormat> PictureFormats() {
       {4, "GIF", ".gif", IsGif, GifInfo, DecodeGif, WriteGif},
       {3, "BMP", ".bmp .dib", IsBmp, BmpInfo, DecodeBmp, WriteBmp},
       {9, "PCX", ".pcx", IsPcx, PcxInfo, DecodePcx, WritePcx},
-      // JPEG (6) and TIF (5) come here: both have signatures.
+      {5, "TIFF", ".tif .tiff", IsTiff, TiffFacts, DecodeTiff, WriteTiff},
+      {6, "JPEG", ".jpg .jpeg .jpe .jfif", IsJpeg, JpegFacts, DecodeJpegPicture, WriteJpeg},
       // TGA last: it has no signature, only a header whose fields must all be plausible.
       {7, "TGA", ".tga", TgaClaims, TgaInfo, DecodeTga, WriteTga},
   };

@@ -124,8 +124,8 @@ void CmykToBgra(uint8_t* row, uint32_t width) {
 
 // Sizes the output for the header just read, before libjpeg allocates for the picture. False
 // with `error` set for pictures of no layout we show or beyond the size limits.
-bool PrepareOutput(jpeg_decompress_struct& info, DecodeRequest& request, Layout& layout, std::string& error) {
-  switch (info.jpeg_color_space) {
+bool PrepareOutput(jpeg_decompress_struct& decompress, DecodeRequest& request, Layout& layout, std::string& error) {
+  switch (decompress.jpeg_color_space) {
     case JCS_GRAYSCALE:
       layout = Layout::Grey;
       break;
@@ -138,21 +138,27 @@ bool PrepareOutput(jpeg_decompress_struct& info, DecodeRequest& request, Layout&
       layout = Layout::Cmyk;
       break;
     default:
-      error = "JPEG of " + std::to_string(info.num_components) + " colour components of no known meaning";
+      error = "JPEG of " + std::to_string(decompress.num_components) + " colour components of no known meaning";
       return false;
   }
-  const uint32_t width = info.image_width;
-  const uint32_t height = info.image_height;
+  const uint32_t width = decompress.image_width;
+  const uint32_t height = decompress.image_height;
   if (!base::PictureSizeAllowed(width, height, 4)) {
     error = "JPEG picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
     return false;
   }
   if (request.info != nullptr) {
-    *request.info = PictureInfo{width, height, layout == Layout::Grey ? 8u : 24u, false};
+    PictureInfo& facts = *request.info;
+    facts = PictureInfo();
+    facts.width = width;
+    facts.height = height;
+    facts.samplesPerPixel = layout == Layout::Grey ? 1 : 3;
+    facts.bitsPerSample = 8;
+    facts.bitsPerPixel = 8 * facts.samplesPerPixel;
     return true;
   }
   if (layout == Layout::Grey && request.greyAsIndexed) {
-    info.out_color_space = JCS_GRAYSCALE;
+    decompress.out_color_space = JCS_GRAYSCALE;
     Picture& picture = *request.indexed;
     picture = Picture();
     picture.pixels = base::Surface(static_cast<int>(width), static_cast<int>(height));
@@ -162,7 +168,7 @@ bool PrepareOutput(jpeg_decompress_struct& info, DecodeRequest& request, Layout&
     }
     return true;
   }
-  info.out_color_space = layout == Layout::Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  decompress.out_color_space = layout == Layout::Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   TrueColourPicture& picture = *request.colour;
   picture.width = width;
   picture.height = height;
@@ -247,7 +253,7 @@ bool RunEncode(const JpegSourceRows& rows, int quality, Compressor& state) {
   info.image_width = rows.width;
   info.image_height = rows.height;
   info.input_components = static_cast<int>(rows.bytesPerPixel);
-  info.in_color_space = rows.bytesPerPixel == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+  info.in_color_space = rows.bytesPerPixel == 4 ? JCS_EXT_BGRX : rows.bytesPerPixel == 3 ? JCS_EXT_BGR : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
   jpeg_start_compress(&info, TRUE);
@@ -289,7 +295,7 @@ bool DecodeJpegColour(std::span<const uint8_t> bytes, TrueColourPicture& picture
 
 std::vector<uint8_t> EncodeJpeg(const JpegSourceRows& rows, int quality) {
   const bool fits = rows.width >= 1 && rows.height >= 1 && rows.width <= kLargestEncodedSide &&
-                    rows.height <= kLargestEncodedSide && (rows.bytesPerPixel == 3 || rows.bytesPerPixel == 4) &&
+                    rows.height <= kLargestEncodedSide && (rows.bytesPerPixel == 1 || rows.bytesPerPixel == 3 || rows.bytesPerPixel == 4) &&
                     rows.rowBytes >= size_t{rows.width} * rows.bytesPerPixel &&
                     rows.bytes.size() >= rows.rowBytes * (rows.height - 1) + size_t{rows.width} * rows.bytesPerPixel;
   if (!fits) return {};

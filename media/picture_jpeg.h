@@ -33,20 +33,23 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, DecodedPicture& picture, std::st
 bool DecodeJpegColour(std::span<const uint8_t> bytes, TrueColourPicture& picture, std::string& error,
                       std::string* warning = nullptr);
 
-// Rows to encode: blue, green, red (and a fourth byte that is ignored) per pixel, `rowBytes`
-// apart, the top row first unless `bottomUp` (as DIBs store them).
+// Rows to encode: one grey byte, or blue, green, red (and a fourth byte that is ignored) per
+// pixel, `rowBytes` apart, the top row first unless `bottomUp` (as DIBs store them).
 struct JpegSourceRows {
   std::span<const uint8_t> bytes;
   uint32_t width = 0;
   uint32_t height = 0;
   size_t rowBytes = 0;
-  uint32_t bytesPerPixel = 4;  // 3 or 4
+  uint32_t bytesPerPixel = 4;  // 1 (grey), 3 or 4
   bool bottomUp = false;
 };
 
-// A baseline 24-bit JPEG (4:2:0, standard Huffman tables) at `quality` 1 to 100 (values
-// outside are clamped). Empty when the rows do not cover the size or a side passes 65500.
+// A baseline JPEG, 24-bit (4:2:0) or grey, with standard Huffman tables, at `quality` 1 to
+// 100 (values outside are clamped). Empty when the rows do not cover the size or a side passes
+// 65500.
 std::vector<uint8_t> EncodeJpeg(const JpegSourceRows& rows, int quality);
+// The quality of pictures saved without one asked for (libjpeg's own default).
+inline constexpr int kDefaultJpegQuality = 75;
 std::vector<uint8_t> EncodeJpeg(const TrueColourPicture& picture, int quality);
 
 }  // namespace media

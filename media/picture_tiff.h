@@ -25,7 +25,17 @@ struct TiffInfo {
   // Two samples of grey or four of RGB: the last one is alpha.
   bool alpha = false;
 
-  PictureInfo Picture() const { return {width, height, bitsPerSample * samplesPerPixel, alpha}; }
+  PictureInfo Picture() const {
+    PictureInfo info;
+    info.width = width;
+    info.height = height;
+    info.bitsPerPixel = bitsPerSample * samplesPerPixel;
+    info.bitsPerSample = bitsPerSample;
+    info.samplesPerPixel = samplesPerPixel;
+    info.frames = pages;
+    info.alpha = alpha;
+    return info;
+  }
 };
 
 bool ReadTiffInfo(std::span<const uint8_t> bytes, TiffInfo& info, std::string& error);

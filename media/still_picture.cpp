@@ -84,8 +84,8 @@ std::unique_ptr<FrameReader> StillFrame(Picture picture, uint64_t fileSize, bool
   return std::make_unique<StillPicture>(std::move(picture), fileSize, alpha);
 }
 
-// A picture of either kind as one frame: true-colour pictures become true-colour frames, with
-// alpha when the file has it.
+}  // namespace
+
 std::unique_ptr<FrameReader> StillOf(DecodedPicture decoded, const PictureInfo& info, uint64_t fileSize) {
   Picture picture;
   if (!decoded.IsTrueColour()) return StillFrame(std::move(decoded.indexed), fileSize, false);
@@ -95,8 +95,6 @@ std::unique_ptr<FrameReader> StillOf(DecodedPicture decoded, const PictureInfo& 
   picture.colour = std::move(decoded.trueColour.pixels);
   return StillFrame(std::move(picture), fileSize, info.alpha);
 }
-
-}  // namespace
 
 bool IsFrameBmp(std::span<const uint8_t> head) { return FitsFrameInput(head, IsBmp, BmpInfo); }
 bool IsFramePng(std::span<const uint8_t> head) { return FitsFrameInput(head, IsPng, PngInfo); }

@@ -10,6 +10,8 @@
 
 #include "media/gfile.h"
 #include "media/gfile_geometry.h"
+#include "media/picture_jpeg.h"
+#include "media/picture_tiff.h"
 #include "media/pictures.h"
 #include "media_files.h"
 #include "temp_folder.h"
@@ -27,6 +29,24 @@ uint8_t Record(const char* text, int kind) {
 }
 
 const std::string kFlic = std::string(QUARN_TEST_DATA_DIR) + "/flic/";
+
+// A grey JPEG of `width` x `height`: a smooth ramp, or noise (which compresses badly).
+Bytes GreyJpeg(uint32_t width, uint32_t height, bool noise = false) {
+  Bytes grey(size_t{width} * height);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < grey.size(); ++i) {
+    seed = seed * 1103515245 + 12345;
+    grey[i] = static_cast<uint8_t>(noise ? seed >> 24 : i % width);
+  }
+  return EncodeJpeg(JpegSourceRows{grey, width, height, width, 1, false}, 100);
+}
+
+// A palette TIFF of `width` x `height`.
+Bytes PaletteTiff(int width, int height) {
+  Picture picture;
+  picture.pixels = base::Surface(width, height, 3);
+  return EncodeTiff(picture);
+}
 
 class GFile : public ::testing::Test {
  protected:
@@ -81,6 +101,13 @@ TEST_F(GFile, KindsAreChosenInTheTablesOrderWithTheirFacts) {
   ASSERT_FALSE(quarn.empty());
   const Case cases[] = {
       {"two.gif", Gif(2), 0, "", 0, 0, 0, 0, 0, 0},  // animated GIFs are left to later readers
+      {"scan.tif", PaletteTiff(6, 5), GFILE_TIF, "TIF still image", 1, 6, 5, 15, 1, 0},
+      {"photo.jpg", GreyJpeg(7, 3), GFILE_JPEG, "JPEG still image", 1, 7, 3, 15, 1, 0},
+      {"photo.dat", GreyJpeg(7, 3), GFILE_JPEG, "JPEG still image", 1, 7, 3, 15, 1, 0},
+      // Large JPEGs are left to the movie readers, and so are JPEGs named as QuickTime movies.
+      {"big.jpg", GreyJpeg(2048, 2048, true), 0, "", 0, 0, 0, 0, 0, 0},
+      {"wide.jpg", GreyJpeg(8193, 2), 0, "", 0, 0, 0, 0, 0, 0},
+      {"photo.mov", GreyJpeg(7, 3), 0, "", 0, 0, 0, 0, 0, 0},
       {"one.gif", Gif(1), GFILE_GIF, "GIF still image", 1, 1, 1, 15, 1, 0},
       {"sound.wav", Wave(8000, 8000), GFILE_SOUND_ONLY, "Sound-only", 16, 4, 4, 15, 1, 1},
       {"frames.raw", Raw(3), GFILE_RAW, "", 3, 4, 2, 25, 1, 0},
@@ -93,6 +120,7 @@ TEST_F(GFile, KindsAreChosenInTheTablesOrderWithTheirFacts) {
       // Without an extension each reader's own is tried: here the raw frame file's.
       {"clip", {}, GFILE_RAW, "", 3, 4, 2, 25, 1, 0},
   };
+  ASSERT_GE(cases[4].content.size(), 3'500'000u);
   Write("clip.raw", Raw(3));
   Write("members/a.raw", Raw(3));
   Write("members/b.bmp", Bmp(5, 3));

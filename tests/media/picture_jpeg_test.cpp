@@ -83,6 +83,19 @@ TEST(Jpeg, EveryRowLayoutEncodesTheSamePicture) {
   EXPECT_EQ(info.width, 37u);
   EXPECT_EQ(info.height, 21u);
   EXPECT_EQ(info.bitsPerPixel, 24u);
+
+  // Grey rows make a grey file, read back as indices into a grey ramp.
+  Bytes grey(37 * 21);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i % 37 * 6);
+  const Bytes greyJpeg = EncodeJpeg(JpegSourceRows{grey, 37, 21, 37, 1, false}, 95);
+  ASSERT_TRUE(JpegInfo(greyJpeg, info, error));
+  EXPECT_EQ(info.bitsPerPixel, 8u);
+  ASSERT_TRUE(DecodeJpeg(greyJpeg, decoded, error)) << error;
+  ASSERT_FALSE(decoded.IsTrueColour());
+  EXPECT_EQ(decoded.indexed.palette[200], (base::Rgb{200, 200, 200}));
+  int largest = 0;
+  for (size_t i = 0; i < grey.size(); ++i) largest = std::max(largest, std::abs(int{grey[i]} - int{decoded.indexed.pixels.Pixels()[i]}));
+  EXPECT_LE(largest, 8);
 }
 
 TEST(Jpeg, QualityTradesSizeForLoss) {
@@ -110,7 +123,7 @@ TEST(Jpeg, EncoderRefusesRowsThatDoNotCoverThePicture) {
   for (const JpegSourceRows& rows : {JpegSourceRows{pixels, 16, 5, 64, 4, false},  // one row short
                                      JpegSourceRows{pixels, 0, 4, 64, 4, false},
                                      JpegSourceRows{pixels, 16, 4, 40, 4, false},  // rows overlap
-                                     JpegSourceRows{pixels, 16, 4, 64, 2, false},
+                                     JpegSourceRows{pixels, 16, 4, 64, 2, false},  // no such pixels
                                      JpegSourceRows{pixels, 70000, 1, 280000, 4, false}}) {
     EXPECT_TRUE(EncodeJpeg(rows, 75).empty());
   }
