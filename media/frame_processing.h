@@ -58,7 +58,8 @@ class FrameProcessor {
 
   // Runs the chain on `source`. Null when no step ran: the output conversion then takes the
   // source frame as it is. Otherwise the processed frame, scaledWidth x scaledHeight, valid
-  // until the next call.
+  // until the next call; its alpha is the source's (scaled and deinterlaced with the colour)
+  // when keepAlpha is set and the dither did not run, else 0.
   const WorkFrame* Run(const Picture& source, const ProcessingSettings& settings);
 
  private:
