@@ -43,8 +43,8 @@ void HorizontalScalar(const uint8_t* source, uint8_t* dest, const AxisPlan& plan
   }
 }
 
-void VerticalScalar(const uint8_t* const* rows, const double* weight, const float*, int taps, float, uint8_t* dest,
-                    int bytes, float*) {
+void VerticalScalar(const uint8_t* const* rows, const double* weight, const float*, int taps, float, bool,
+                    uint8_t* dest, int bytes, float*) {
   for (int x = 0; x < bytes; ++x) {
     double sum = 0;
     for (int k = 0; k < taps; ++k) sum += weight[k] * rows[k][x];
@@ -116,10 +116,14 @@ AxisPlan PlanAxis(int sourceSize, int destSize, ResamplingKernel kernel) {
       sum = 1.0;
     }
     double absolute = 0;
+    bool dyadic = true;
     for (size_t k = begin; k < plan.weight.size(); ++k) {
       plan.weight[k] /= sum;
       absolute += std::fabs(plan.weight[k]);
+      const double scaled = plan.weight[k] * 4096.0;
+      dyadic = dyadic && scaled == std::floor(scaled);
     }
+    plan.exact.push_back(dyadic && absolute <= 16.0 ? 1 : 0);
     widest = std::max(widest, absolute);
     plan.maxTaps = std::max(plan.maxTaps, static_cast<int>(plan.index.size() - begin));
   }
@@ -185,7 +189,7 @@ void Resample(const PixelRows& source, const AxisPlan& across, const AxisPlan& d
     const int taps = static_cast<int>(down.first[y + 1] - begin);
     for (int k = 0; k < taps; ++k) scratch.taps[static_cast<size_t>(k)] = rowAfterAcross(down.index[begin + k], y);
     routines.vertical(scratch.taps.data(), down.weight.data() + begin, down.weightSingle.data() + begin, taps,
-                      down.guard, dest + destPitch * static_cast<size_t>(y), static_cast<int>(destPitch),
+                      down.guard, down.exact[static_cast<size_t>(y)] != 0, dest + destPitch * static_cast<size_t>(y), static_cast<int>(destPitch),
                       scratch.sums.data());
   }
 }

@@ -37,6 +37,10 @@ struct AxisPlan {
   std::vector<int32_t> index;
   std::vector<double> weight;
   std::vector<float> weightSingle;
+  // Per destination pixel: 1 when every weight is a multiple of 1/4096 whose absolute values
+  // add up to at most 16, so that single-precision sums of bytes are exact and only exact
+  // halves (which round down) need care.
+  std::vector<uint8_t> exact;
   int maxTaps = 0;
   // Distance from a rounding boundary below which a single-precision sum is recomputed in
   // double precision.
@@ -59,9 +63,10 @@ struct ResampleRows {
   // holds at least 4 x plan.sourceSize floats.
   void (*horizontal)(const uint8_t* source, uint8_t* dest, const AxisPlan& plan, float* scratch);
   // One destination row down: the `taps` rows `rows[k]` (`bytes` bytes each) weighted by
-  // weight[k] (weightSingle[k] in single precision). `scratch` holds at least `bytes` floats.
+  // weight[k] (weightSingle[k] in single precision); `exact` as the plan's flag of that row.
+  // `scratch` holds at least `bytes` floats.
   void (*vertical)(const uint8_t* const* rows, const double* weight, const float* weightSingle, int taps,
-                   float guard, uint8_t* dest, int bytes, float* scratch);
+                   float guard, bool exact, uint8_t* dest, int bytes, float* scratch);
 };
 
 const base::VectorTable<ResampleRows>& ResampleRowTable();

@@ -27,6 +27,15 @@ int NearBoundary(__m128 sums, __m128 guard) {
 // Sums far from every boundary: rounding half up and saturating is the written rounding.
 __m128i Rounded(__m128 sums) { return _mm_cvttps_epi32(_mm_add_ps(sums, _mm_set1_ps(0.5f))); }
 
+// Exact sums (multiples of 1/4096): the written rounding takes an exact half down, except
+// from 254.5 on, which is 255.
+__m128i RoundedExact(__m128 sums) {
+  const __m128 up = _mm_add_ps(sums, _mm_set1_ps(0.5f));
+  const __m128i rounded = _mm_cvttps_epi32(up);
+  const __m128 half = _mm_and_ps(_mm_cmpeq_ps(up, _mm_cvtepi32_ps(rounded)), _mm_cmplt_ps(sums, _mm_set1_ps(254.5f)));
+  return _mm_add_epi32(rounded, _mm_castps_si128(half));  // the mask is -1 where a half goes down
+}
+
 void Horizontal(const uint8_t* source, uint8_t* dest, const AxisPlan& plan, float* floats) {
   const __m128i zero = _mm_setzero_si128();
   const int width = plan.sourceSize;
@@ -52,6 +61,14 @@ void Horizontal(const uint8_t* source, uint8_t* dest, const AxisPlan& plan, floa
     for (uint32_t k = first[i]; k < first[i + 1]; ++k) {
       sums = _mm_add_ps(sums, _mm_mul_ps(_mm_set1_ps(weight[k]), _mm_loadu_ps(floats + 4 * index[k])));
     }
+    if (plan.exact[static_cast<size_t>(i)] != 0) {
+      __m128i packed = RoundedExact(sums);
+      packed = _mm_packs_epi32(packed, packed);
+      packed = _mm_packus_epi16(packed, packed);
+      const int32_t pixel = _mm_cvtsi128_si32(packed);
+      std::memcpy(dest + 4 * i, &pixel, 4);
+      continue;
+    }
     if (NearBoundary(sums, guard) != 0) {
       double exact[4] = {0, 0, 0, 0};
       for (uint32_t k = first[i]; k < first[i + 1]; ++k) {
@@ -76,7 +93,7 @@ double ExactSum(const uint8_t* const* rows, const double* weight, int taps, int 
 }
 
 void Vertical(const uint8_t* const* rows, const double* weight, const float* weightSingle, int taps, float guardValue,
-              uint8_t* dest, int bytes, float*) {
+              bool exact, uint8_t* dest, int bytes, float*) {
   const __m128i zero = _mm_setzero_si128();
   const __m128 guard = _mm_set1_ps(guardValue);
   int x = 0;
@@ -94,6 +111,12 @@ void Vertical(const uint8_t* const* rows, const double* weight, const float* wei
       s1 = _mm_add_ps(s1, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero))));
       s2 = _mm_add_ps(s2, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero))));
       s3 = _mm_add_ps(s3, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))));
+    }
+    if (exact) {
+      const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(RoundedExact(s0), RoundedExact(s1)),
+                                              _mm_packs_epi32(RoundedExact(s2), RoundedExact(s3)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x), packed);
+      continue;
     }
     const int near = NearBoundary(s0, guard) | NearBoundary(s1, guard) | NearBoundary(s2, guard) |
                      NearBoundary(s3, guard);

@@ -213,8 +213,9 @@ TEST(Resampler, VectorRowsStoreTheScalarBytes) {
   quarn_test::ForEachVectorLevel(table, [&](const ResampleRows& candidate, const ResampleRows& scalar) {
     for (const auto kernel : {ResamplingKernel::Cubic, ResamplingKernel::Triangle, ResamplingKernel::Box}) {
       for (const auto& [source, dest] :
-           {std::pair{2, 3}, std::pair{3, 7}, std::pair{37, 101}, std::pair{101, 37}, std::pair{640, 97},
-            std::pair{5, 1}, std::pair{1, 9}, std::pair{64, 64}}) {
+           {std::pair{2, 3}, std::pair{3, 2}, std::pair{3, 5}, std::pair{3, 7}, std::pair{37, 101},
+            std::pair{101, 37}, std::pair{640, 97}, std::pair{96, 64}, std::pair{5, 1}, std::pair{1, 9},
+            std::pair{64, 64}}) {
         SCOPED_TRACE(testing::Message() << "kernel " << int(kernel) << ", " << source << " to " << dest);
         const AxisPlan plan = PlanAxis(source, dest, kernel);
         // Few distinct values make sums that land exactly on half steps, where only the
@@ -244,10 +245,11 @@ TEST(Resampler, VectorRowsStoreTheScalarBytes) {
           quarn_test::GuardedPicture down(bytes, 1, 16, 0);
           quarn_test::GuardedPicture reference(bytes, 1, 16, 0);
           std::vector<float> sums(bytes);
+          const bool exact = plan.exact[static_cast<size_t>(i)] != 0;
           candidate.vertical(taken.data(), plan.weight.data() + begin, plan.weightSingle.data() + begin, taps,
-                             plan.guard, down.Row(0), bytes, sums.data());
+                             plan.guard, exact, down.Row(0), bytes, sums.data());
           scalar.vertical(taken.data(), plan.weight.data() + begin, plan.weightSingle.data() + begin, taps,
-                          plan.guard, reference.Row(0), bytes, sums.data());
+                          plan.guard, exact, reference.Row(0), bytes, sums.data());
           ASSERT_EQ(down.StrayWrite(), "") << "row " << i;
           ASSERT_EQ(quarn_test::FirstDifference(down.Bytes(), reference.Bytes()), "") << "row " << i;
         }
