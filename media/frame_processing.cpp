@@ -97,6 +97,12 @@ const WorkFrame* FrameProcessor::Run(const Picture& source, const ProcessingSett
   const int width = settings.scaledWidth;
   const int height = settings.scaledHeight;
   if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return nullptr;
+  // A true-colour frame shorter than its size says is a reader's fault; it goes on untouched
+  // rather than be read past its end.
+  if (source.trueColour &&
+      source.colour.size() < static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight) * 4) {
+    return nullptr;
+  }
 
   const uint32_t fields = settings.deinterlace & (GFILE_FIELD_1 | GFILE_FIELD_2);
   const bool blend = (settings.deinterlace & GFILE_BLEND_FIELDS) != 0;
