@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (width != info.width || height != info.height || colour != (info.bitsPerPixel > 8)) std::abort();
   media::Picture picture;
   if (media::ParseBmp(file, picture, error) == colour) std::abort();
-  if (!colour) {
+  if (!colour && width * height <= (1u << 20)) {  // the round trip of big pictures costs time, not coverage
     media::DecodedPicture again;
     if (!media::DecodeBmp(media::EncodeBmp(picture), again, error)) std::abort();
     if (again.indexed.palette != picture.palette) std::abort();

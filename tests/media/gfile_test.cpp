@@ -99,6 +99,9 @@ TEST_F(GFile, KindsAreChosenInTheTablesOrderWithTheirFacts) {
   };
   const Bytes quarn = Quarn(3);
   ASSERT_FALSE(quarn.empty());
+  Picture picture;
+  picture.pixels = base::Surface(5, 3, 1);
+  const Bytes png = EncodePng(picture);
   const Case cases[] = {
       {"two.gif", Gif(2), 0, "", 0, 0, 0, 0, 0, 0},  // animated GIFs are left to later readers
       {"scan.tif", PaletteTiff(6, 5), GFILE_TIF, "TIF still image", 1, 6, 5, 15, 1, 0},
@@ -112,6 +115,9 @@ TEST_F(GFile, KindsAreChosenInTheTablesOrderWithTheirFacts) {
       {"sound.wav", Wave(8000, 8000), GFILE_SOUND_ONLY, "Sound-only", 16, 4, 4, 15, 1, 1},
       {"frames.raw", Raw(3), GFILE_RAW, "", 3, 4, 2, 25, 1, 0},
       {"picture.bmp", Bmp(5, 3), GFILE_BMP, "BMP still image", 1, 5, 3, 15, 1, 0},
+      {"picture.png", png, GFILE_PNG, "PNG still image", 1, 5, 3, 15, 1, 0},
+      // Named as a GIF, a PNG by content.
+      {"png.gif", png, GFILE_PNG, "PNG still image", 1, 5, 3, 15, 1, 0},
       {"anim.qrn", quarn, GFILE_QUARN, "Quarn", 3, 8, 8, 25, 1, 0},
       {"show.exe", ProgramWith(quarn), GFILE_QUARN, "Quarn", 3, 8, 8, 25, 1, 0},
       {"plain.scr", ProgramWith({}), 0, "", 0, 0, 0, 0, 0, 0},  // a program without an animation

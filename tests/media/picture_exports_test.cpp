@@ -3,6 +3,7 @@
 #include <moxutil.h>
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -27,6 +28,26 @@ TEST(PictureExports, PaletteToTrueColourKeepsRowsApartAndRefusesBadArguments) {
   EXPECT_EQ(convertpaltorgb(indices.data(), 4, 3, 2, nullptr, out32.data(), 16, 32), 0);
   EXPECT_EQ(convertpaltorgb(nullptr, 4, 3, 2, palette.data(), out32.data(), 16, 32), 0);
   EXPECT_EQ(out32, untouched);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display server there is no window to show a picture in: viewimage says so at once
+// instead of waiting for a key nobody can press; bad arguments are refused before that.
+TEST(PictureExports, ViewImageNeedsAWindowAndSoundArguments) {
+  const std::vector<uint8_t> pixels(4 * 4 * 4, 0x40);
+  std::array<uint8_t, 768> palette{};
+  EXPECT_EQ(viewimage(nullptr, 4, 4, 4, 8, palette.data(), "x"), 0);
+  EXPECT_EQ(viewimage(pixels.data(), 4, 4, 4, 8, nullptr, "x"), 0);
+  EXPECT_EQ(viewimage(pixels.data(), 4, 4, 4, 16, palette.data(), "x"), 0);
+  EXPECT_EQ(viewimage(pixels.data(), 8, 4, 4, 32, nullptr, "x"), 0);  // rows shorter than 4 x 4 bytes
+  EXPECT_EQ(viewimage(pixels.data(), 4, 0, 4, 8, palette.data(), "x"), 0);
+  EXPECT_EQ(viewimage(pixels.data(), 4, 60000, 60000, 8, palette.data(), "x"), 0);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(viewimage(pixels.data(), 16, 4, 4, 32, nullptr, nullptr), 0);
 }
 
 }  // namespace
