@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "base/status.h"
-#include "base/status_internal.h"
 
 namespace base::status {
 namespace {
@@ -31,7 +30,6 @@ struct StatusState {
 
   std::unique_ptr<platform::StatusDisplay> display;
   platform::StatusView view;
-  std::string className;
   MoxStatusCancel cancelCallback = nullptr;
   std::function<void()> cancelFunction;
   bool cancelled = false;
@@ -143,7 +141,6 @@ bool OpenWith(std::string_view title, std::string_view footer, bool window,
               MoxStatusCancel callback, std::function<void()> function) {
   StatusState& s = State();
   if (s.display) return false;
-  s.className = StatusClassName(s.module);
   auto display = MakeFrontEnd(window, title);
   if (!display) return false;
   s.display = std::move(display);
@@ -190,20 +187,6 @@ int CloseStatus(StatusState& s, bool keepOpen) {
 }
 
 }  // namespace
-
-std::string StatusClassName(const void* module) {
-  const auto low = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(module));
-  std::string name = "MOXSTATUS";
-  for (int shift = 12; shift >= 0; shift -= 4) {
-    name += static_cast<char>('A' + ((low >> shift) & 0xF));
-  }
-  return name;
-}
-
-void* StatusOwner() {
-  std::lock_guard guard(Lock());
-  return State().owner;
-}
 
 bool Open(std::string_view title, std::string_view footer, const Options& options,
           std::function<void()> onCancel) {

@@ -86,6 +86,8 @@ MessageAnswer SdlMessageBox::Show(std::string_view caption, std::string_view tex
   if (parent_ != nullptr && parent_->IsOpen()) {
     parent_->Flush();
     data.window = parent_->Window();
+  } else if (parentWindow_ != nullptr) {
+    data.window = parentWindow_;
   }
   data.title = title.c_str();
   data.message = message.c_str();

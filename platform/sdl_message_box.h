@@ -5,6 +5,8 @@
 
 #include "platform/message_box.h"
 
+struct SDL_Window;
+
 namespace platform {
 
 class SdlDisplay;
@@ -13,12 +15,15 @@ class SdlMessageBox final : public MessageBoxPresenter {
  public:
   // The window the boxes belong to; null for none. It must outlive its use here.
   void SetParent(SdlDisplay* display) { parent_ = display; }
+  // A window of another kind the boxes belong to (the status window); used without a display.
+  void SetParentWindow(SDL_Window* window) { parentWindow_ = window; }
 
   MessageAnswer Show(std::string_view caption, std::string_view text,
                      const MessageBoxStyle& style) override;
 
  private:
   SdlDisplay* parent_ = nullptr;
+  SDL_Window* parentWindow_ = nullptr;
 };
 
 }  // namespace platform

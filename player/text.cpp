@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <limits>
 
-#include "player/builtin_font.h"
+#include "vocabulary/builtin_font.h"
 #include "player/draw.h"
 #include "player/screen.h"
 #include "vocabulary/size_limits.h"
 
 namespace player {
+
+using base::kBuiltinFontFirst;
+using base::kBuiltinFontGlyphs;
+using base::kBuiltinFontHeight;
+using base::kBuiltinFontLast;
+using base::kBuiltinFontWidth;
 
 // ---- fonts --------------------------------------------------------------------------------
 

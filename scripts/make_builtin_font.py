@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes player/builtin_font.cpp: the player's built-in 8 x 16 font for the character codes
+"""Writes base/vocabulary/builtin_font.cpp: the player's built-in 8 x 16 font for the character codes
 32 to 175 of code page 437, taken from the 8 x 16 glyphs of GNU Unifont.
 
 Run once by hand after `apt-get install unifont` (the Debian package ships the glyphs as
 /usr/share/unifont/unifont.hex); the output is committed, so the build does not need the
 package:
 
-    scripts/make_builtin_font.py [path/to/unifont.hex] > player/builtin_font.cpp
+    scripts/make_builtin_font.py [path/to/unifont.hex] > base/vocabulary/builtin_font.cpp
 """
 
 import subprocess
@@ -72,8 +72,8 @@ def main():
     out.write("// David Corbett, Jungshik Shin, Luis Alejandro Gonzalez Miranda, Johnnie Weaver.\n")
     out.write("//\n")
     out.write("// Each glyph is 16 rows of one byte, bit 7 the leftmost pixel.\n")
-    out.write('#include "player/builtin_font.h"\n\n')
-    out.write("namespace player {\n\n")
+    out.write('#include "vocabulary/builtin_font.h"\n\n')
+    out.write("namespace base {\n\n")
     out.write("const std::array<uint8_t, %d> kBuiltinFontGlyphs = {\n" % ((LAST - FIRST + 1) * HEIGHT))
     for code in range(FIRST, LAST + 1):
         point = code_point(code)
@@ -83,7 +83,7 @@ def main():
         rows = ", ".join("0x" + data[i:i + 2] for i in range(0, len(data), 2))
         out.write("    %s,  // %d U+%04X\n" % (rows, code, point))
     out.write("};\n\n")
-    out.write("}  // namespace player\n")
+    out.write("}  // namespace base\n")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,12 @@
 // The terminal's progress figures and its questions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "platform/status_display.h"
+#include "platform/status_window_picture.h"
 #include "platform/terminal_questions.h"
 
 namespace platform {
@@ -64,6 +69,57 @@ TEST(TerminalQuestions, PromptsAndTypedAnswers) {
     style.defaultButton = 1;
     EXPECT_EQ(TerminalAnswer(c.typed, style), c.answer) << "'" << c.typed << "'";
   }
+}
+
+// The ink of a picture inside a band of rows: its leftmost and rightmost columns (-1 for none).
+std::pair<int, int> InkColumns(const std::vector<uint32_t>& pixels, int width, int top, int bottom, int left = 0,
+                               int right = -1) {
+  if (right < 0) right = width;
+  int first = -1, last = -1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (pixels[static_cast<size_t>(y * width + x)] == 0x000000) {
+        first = first < 0 ? x : std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  }
+  return {first, last};
+}
+
+TEST(StatusWindowPicture, TextsButtonAndBarWhereTheWindowPutsThem) {
+  const StatusWindowLayout layout = LayoutStatusWindow(20, 22);
+  EXPECT_EQ(layout.width, 640);
+  EXPECT_EQ(layout.height, 154);
+  EXPECT_EQ(layout.lineBaseline, 154 * 8 / 27);
+  EXPECT_EQ(layout.footerBaseline, 154 * 11 / 12);
+  EXPECT_EQ(layout.button, (base::Rect{280, 58, 80, 30}));
+
+  StatusView view;
+  view.line = "Loading...";
+  view.footer = "input.avi";
+  auto pixels = DrawStatusWindow(view, layout, false);
+  ASSERT_EQ(pixels.size(), 640u * 154u);
+  EXPECT_EQ(pixels[0], 0xC0C0C0u) << "light grey";
+  // Each text centred, in the rows around its baseline.
+  const auto line = InkColumns(pixels, layout.width, layout.lineBaseline - 13, layout.lineBaseline + 3);
+  EXPECT_NEAR((line.first + line.second) / 2.0, 320, 5);
+  EXPECT_NEAR(line.second - line.first, 10 * 8, 9);
+  const auto footer = InkColumns(pixels, layout.width, layout.footerBaseline - 13, layout.footerBaseline + 3);
+  EXPECT_NEAR((footer.first + footer.second) / 2.0, 320, 5);
+  EXPECT_NEAR(footer.second - footer.first, 9 * 8, 9);
+  const auto label = InkColumns(pixels, layout.width, 60, 86, 282, 358);
+  EXPECT_NEAR((label.first + label.second) / 2.0, 320, 5) << "\"Cancel\" on the button";
+  EXPECT_EQ(InkColumns(pixels, layout.width, layout.bar.y, static_cast<int>(layout.bar.Bottom())).first, -1)
+      << "no bar without a count";
+
+  view.progress = StatusProgress{50, 100, 0, -1, "frames"};
+  pixels = DrawStatusWindow(view, layout, false);
+  int filled = 0;
+  const int middle = layout.bar.y + layout.bar.height / 2;
+  for (int x = layout.bar.x; x < layout.bar.Right(); ++x) filled += pixels[static_cast<size_t>(middle * 640 + x)] == 0x000080;
+  EXPECT_NEAR(filled, (layout.bar.width - 2) / 2, 1);
+  EXPECT_EQ(StatusWindowLine(view), " 50%  Loading...");
 }
 
 }  // namespace

@@ -10,12 +10,18 @@
 
 #include "engine_helpers.h"
 #include "player/bitmaps.h"
-#include "player/builtin_font.h"
+#include "vocabulary/builtin_font.h"
 #include "player/screen.h"
 #include "player/text.h"
 
 namespace player {
 namespace {
+
+using base::kBuiltinFontFirst;
+using base::kBuiltinFontGlyphs;
+using base::kBuiltinFontHeight;
+using base::kBuiltinFontLast;
+using base::kBuiltinFontWidth;
 
 using testing::CommandErrorText;
 using testing::RunResult;

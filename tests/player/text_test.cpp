@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "player/builtin_font.h"
+#include "vocabulary/builtin_font.h"
 #include "player/text.h"
 #include "vocabulary/surface.h"
 
 namespace player {
 namespace {
+
+using base::kBuiltinFontFirst;
+using base::kBuiltinFontGlyphs;
+using base::kBuiltinFontHeight;
+using base::kBuiltinFontLast;
+using base::kBuiltinFontWidth;
 
 std::vector<uint8_t> GlyphBytes(const Font& font, uint8_t code) {
   auto glyph = font.Glyph(code);

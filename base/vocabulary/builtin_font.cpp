@@ -8,9 +8,9 @@
 // David Corbett, Jungshik Shin, Luis Alejandro Gonzalez Miranda, Johnnie Weaver.
 //
 // Each glyph is 16 rows of one byte, bit 7 the leftmost pixel.
-#include "player/builtin_font.h"
+#include "vocabulary/builtin_font.h"
 
-namespace player {
+namespace base {
 
 const std::array<uint8_t, 2304> kBuiltinFontGlyphs = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 32 U+0020
@@ -159,4 +159,4 @@ const std::array<uint8_t, 2304> kBuiltinFontGlyphs = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x48, 0x48, 0x24, 0x24, 0x12, 0x24, 0x24, 0x48, 0x48, 0x00, 0x00,  // 175 U+00BB
 };
 
-}  // namespace player
+}  // namespace base
