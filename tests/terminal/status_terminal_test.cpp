@@ -2,7 +2,6 @@
 // rate and time left, Ctrl-C asking to cancel and the answers typed, the Done wait.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -10,12 +9,15 @@
 
 namespace {
 
-// The percentages of the progress lines in the order they were drawn.
+// The percentages of the progress lines in the order they were drawn: "\r[###...]  42%".
 std::vector<int> DrawnPercentages(const std::string& output) {
   std::vector<int> percentages;
-  static const std::regex drawn("\r\\[[#.]+\\] +([0-9]+)%");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), drawn); it != std::sregex_iterator(); ++it) {
-    percentages.push_back(std::stoi((*it)[1]));
+  for (size_t at = output.find("\r["); at != std::string::npos; at = output.find("\r[", at + 1)) {
+    const size_t close = output.find("] ", at);
+    const size_t sign = output.find('%', at);
+    if (close == std::string::npos || sign == std::string::npos || sign < close) continue;
+    const std::string figure = output.substr(close + 2, sign - close - 2);
+    if (figure.find_first_not_of(" 0123456789") == std::string::npos) percentages.push_back(std::stoi(figure));
   }
   return percentages;
 }
