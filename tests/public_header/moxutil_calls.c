@@ -4,8 +4,8 @@
  * is there under its name with C linkage, takes its documented arguments in their order and
  * survives an ordinary call.
  *
- * Exports still being added by other work are called in the blocks marked PENDING below, which
- * are compiled once moxutil.h declares them (their guard macros are then defined). */
+ * Exports still being added by other work are named in the comment marked PENDING in main():
+ * their calls join this program when they land. */
 #define _POSIX_C_SOURCE 200809L
 #include <moxutil.h>
 
@@ -269,6 +269,13 @@ static void CallFramesFlicsAndSound(const char* folder) {
     CHECK(MoxFlicGetName(reader, name) != NULL);
     MoxFlicClose(reader);
   }
+  {
+    uint8_t rgb[4 * 4 * 3];
+    CHECK(convertpaltorgb(frame, 4, 4, 4, palette, rgb, 12, 24) == 1);
+    /* No picture: refused at once, so no window waits for a key. */
+    CHECK(viewimage(NULL, 4, 4, 4, 8, palette, "Picture") == 0);
+  }
+  TolvekControlPlatformFeatures(0);
 
   strcpy(line, "in.wav /r22050");
   SFileCommandLine(line, &rate, &bits, &channels, &start, &end, &track, &raw, &offset);
@@ -365,8 +372,9 @@ int main(int argc, char** argv) {
   CallFramesFlicsAndSound(argv[1]);
   CallStatusAndDialogs(argv[1]);
   /* PENDING: the output writer (OGFileCreate, OGFilePut, OGFilePutSoundAmount, OGFilePutSound,
-   * OGFileClose), GFileBestPalette and the image layer's viewimage, convertrgbtopal and
-   * convertpaltorgb are not in the library yet; see tests/public_header/exports.txt. */
+   * OGFileClose), GFileBestPalette, the image layer's convertrgbtopal and the QuickTime calls
+   * (QTFile..., QTSFile..., MoxQTShutdown) are not in the library yet: they are not called here
+   * (see tests/public_header/exports.txt, where they are marked pending). */
   if (failures != 0) {
     fprintf(stderr, "moxutil_calls: %d checks failed\n", failures);
     return 1;
