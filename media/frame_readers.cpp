@@ -26,6 +26,8 @@ std::span<const FrameReaderKind> FrameReaderKinds() {
       {9, "PCX still image", "a PCX picture", ".pcx", nullptr, IsPcx, OpenStillPicture},
       {7, "TGA still image", "a TGA picture", ".tga", nullptr, IsTga, OpenStillPicture},
       {4, "GIF still image", "a GIF picture of one image", ".gif", nullptr, IsGif, OpenGifPicture},
+      // Animated GIFs, which the still attempt leaves to the movie attempts, by our own reader.
+      {34, "DirectShow", "an animated GIF", ".gif", nullptr, IsGif, OpenGifAnimation},
       // Movies and photographs come here. Our own AVI reader goes first and declines the
       // codecs it does not know, which the movie reader after it may take (DirectShow, 34,
       // ".wmv"); then the photographs, TIF and JPEG; QuickTime (33, ".mov") after them.

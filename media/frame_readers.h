@@ -51,6 +51,10 @@ std::unique_ptr<FrameReader> OpenStillPicture(const std::string& name, mox::File
                                               std::string& error);
 std::unique_ptr<FrameReader> OpenGifPicture(const std::string& name, mox::FilePtr file, NameMode mode,
                                             std::string& error);
+// Animated GIFs: every image composed as a viewer shows it.
+std::unique_ptr<FrameReader> OpenGifAnimation(const std::string& name, mox::FilePtr file, NameMode mode,
+                                              std::string& error);
+std::unique_ptr<FrameReader> GifAnimationOf(std::vector<uint8_t> bytes, std::string& error);
 // One picture from an open file, by its content.
 bool LoadPicture(MoxFile& file, Picture& picture, std::string& error);
 // A picture of either kind as an input of one frame at the rate of still pictures: true-colour

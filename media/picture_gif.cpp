@@ -4,53 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/gif_file.h"
 #include "media/pictures.h"
 #include "vocabulary/size_limits.h"
 
 namespace media {
-
-namespace {
-
-struct GifMemory {
-  std::span<const uint8_t> bytes;
-  size_t next = 0;
-};
-
-int ReadGifBytes(GifFileType* gif, GifByteType* destination, int count) {
-  auto* memory = static_cast<GifMemory*>(gif->UserData);
-  const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), memory->bytes.size() - memory->next);
-  // An empty file has no bytes at all, not even an address to copy nothing from.
-  if (n != 0) std::memcpy(destination, memory->bytes.data() + memory->next, n);
-  memory->next += n;
-  return static_cast<int>(n);
-}
-
-}  // namespace
 
 bool IsGif(std::span<const uint8_t> head) {
   return head.size() >= 6 && std::memcmp(head.data(), "GIF8", 4) == 0;
 }
 
 namespace {
-
-// The file read whole: every image and extension, for the info call and the decoder.
-struct OpenGif {
-  GifFileType* gif = nullptr;
-  GifMemory memory;
-  explicit OpenGif(std::span<const uint8_t> bytes) : memory{bytes} {
-    int status = 0;
-    gif = DGifOpen(&memory, ReadGifBytes, &status);
-    if (gif != nullptr && (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)) Close();
-  }
-  ~OpenGif() { Close(); }
-  OpenGif(const OpenGif&) = delete;
-  OpenGif& operator=(const OpenGif&) = delete;
-  void Close() {
-    int status = 0;
-    if (gif != nullptr) DGifCloseFile(gif, &status);
-    gif = nullptr;
-  }
-};
 
 int TransparentIndexOf(GifFileType* gif) {
   GraphicsControlBlock control{};
@@ -67,7 +31,7 @@ int WriteGifBytes(GifFileType* gif, const GifByteType* data, int count) {
 }  // namespace
 
 bool GifInfo(std::span<const uint8_t> bytes, PictureInfo& info) {
-  OpenGif file(bytes);
+  GifFile file(bytes);
   if (file.gif == nullptr) return false;
   info = PictureInfo();
   info.width = static_cast<uint32_t>(std::max(file.gif->SWidth, 0));
@@ -82,7 +46,7 @@ bool GifInfo(std::span<const uint8_t> bytes, PictureInfo& info) {
 
 namespace {
 
-bool DecodeFirstImage(const OpenGif& file, DecodedPicture& decoded, std::string& error) {
+bool DecodeFirstImage(const GifFile& file, DecodedPicture& decoded, std::string& error) {
   decoded = DecodedPicture();
   GifFileType* gif = file.gif;
   if (gif == nullptr) {
@@ -123,12 +87,12 @@ bool DecodeFirstImage(const OpenGif& file, DecodedPicture& decoded, std::string&
 }  // namespace
 
 bool DecodeGif(std::span<const uint8_t> bytes, DecodedPicture& decoded, std::string& error) {
-  const OpenGif file(bytes);
+  const GifFile file(bytes);
   return DecodeFirstImage(file, decoded, error);
 }
 
 bool ParseGif(std::span<const uint8_t> bytes, Picture& picture, std::string& error, int* images) {
-  const OpenGif file(bytes);
+  const GifFile file(bytes);
   DecodedPicture decoded;
   if (!DecodeFirstImage(file, decoded, error)) return false;
   if (images != nullptr) *images = file.gif->ImageCount;
