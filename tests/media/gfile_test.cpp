@@ -103,7 +103,8 @@ TEST_F(GFile, KindsAreChosenInTheTablesOrderWithTheirFacts) {
   picture.pixels = base::Surface(5, 3, 1);
   const Bytes png = EncodePng(picture);
   const Case cases[] = {
-      {"two.gif", Gif(2), 0, "", 0, 0, 0, 0, 0, 0},  // animated GIFs are left to later readers
+      // Animated GIFs are left to the movie attempts, where a reader of our own composes them.
+      {"two.gif", Gif(2), GFILE_DIRECTSHOW, "DirectShow", 2, 1, 1, 10, 1, 0},
       {"scan.tif", PaletteTiff(6, 5), GFILE_TIF, "TIF still image", 1, 6, 5, 15, 1, 0},
       {"photo.jpg", GreyJpeg(7, 3), GFILE_JPEG, "JPEG still image", 1, 7, 3, 15, 1, 0},
       {"photo.dat", GreyJpeg(7, 3), GFILE_JPEG, "JPEG still image", 1, 7, 3, 15, 1, 0},
