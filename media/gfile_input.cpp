@@ -11,6 +11,7 @@
 #include "media/gfile.h"
 #include "media/gfile_geometry.h"
 #include "media/gfile_stage.h"
+#include "media/open_progress.h"
 
 // The record's private part.
 struct GFileState {
@@ -69,6 +70,9 @@ uint8_t Tell(const GFileState& state, const std::string& text, int kind) {
   return state.callback ? state.callback(text.c_str(), kind) : 0;
 }
 
+// The readers' status texts, as progress (their answer asks nothing of the reader).
+void TellReaderStatus(void* state, const std::string& text) { Tell(*static_cast<const GFileState*>(state), text, 0); }
+
 void CopyText(char (&field)[128], const std::string& text) {
   std::memset(field, 0, sizeof field);
   std::memcpy(field, text.data(), std::min(text.size(), sizeof field - 1));
@@ -90,6 +94,7 @@ void ReportDamage(const GFileInput& input, bool skipping) {
 void FetchOne(GFileInput& input, bool skipping) {
   GFileState& s = *input.state;
   std::string error;
+  const StatusReceiver status(TellReaderStatus, &s);
   const bool got = s.reader->Get(s.frame, error);
   const std::string notice = s.reader->TakeNotice();
   if (!notice.empty()) Tell(s, notice, 4);
@@ -169,7 +174,10 @@ GFileInput* OpenGFile(const GFileRequest& request, std::string& reason) {
   CopyText(input->name, request.name);
 
   const FrameReaderKind* kind = nullptr;
-  s.reader = OpenFrameInput(request.name, request.mode, reason, &kind);
+  {
+    const StatusReceiver status(TellReaderStatus, &s);
+    s.reader = OpenFrameInput(request.name, request.mode, reason, &kind);
+  }
   if (!s.reader) {
     // A list names the member that failed, or says it has none.
     if (kind != nullptr && kind->code == GFILE_LIST) Tell(s, reason, 2);

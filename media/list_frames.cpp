@@ -6,6 +6,7 @@
 
 #include "media/frame_readers.h"
 #include "media/list_lines.h"
+#include "media/open_progress.h"
 
 namespace media {
 
@@ -40,6 +41,8 @@ class ListFrames final : public FrameReader {
     uint64_t total = 0;
     bool first = true;
     while (members.Next(member, error)) {
+      // Said once for each use of the line, as its repeats come from the list one by one.
+      for (uint32_t k = 0; k < std::max<uint32_t>(member.times, 1); ++k) TellStatus("Opening " + member.name + "...");
       std::string memberError;
       auto reader = OpenFrameInput(member.name, NameMode::Legacy, memberError);
       if (!reader) {
@@ -85,6 +88,7 @@ class ListFrames final : public FrameReader {
       if (!member_) {
         if (entry_ >= entries_.size()) return false;
         const Entry& e = entries_[entry_];
+        TellStatus("Opening " + e.name + "...");
         member_ = OpenFrameInput(e.name, NameMode::Legacy, error);
         if (!member_) {
           error = e.name + ": " + error;

@@ -370,8 +370,15 @@ TEST_F(GFile, ListsApplyRangesAndRepeats) {
                                      "b.bmp /L3\n"
                                      "shots/pic??.bmp*3-2\n"
                                      "a.raw /S5 /L2\r\n");
+  g_messages.clear();
   GFilePtr input = Open(list);
   ASSERT_NE(input, nullptr);
+  // Each use of a line is announced as the list opens.
+  std::vector<std::pair<std::string, int>> opening;
+  for (const char* name : {"a.raw", "b.bmp", "b.bmp", "b.bmp", "shots/pic03.bmp", "shots/pic02.bmp", "a.raw", "a.raw"}) {
+    opening.emplace_back(std::string("Opening ") + name + "...", 0);
+  }
+  EXPECT_EQ(g_messages, opening);
   EXPECT_EQ(input->kind, GFILE_LIST);
   EXPECT_EQ(input->totalFrames, 9u);
   EXPECT_EQ(FirstPixels(input.get()), (std::vector<int>{2, 3, 50, 50, 50, 3, 2, 5, 5}));
@@ -389,6 +396,7 @@ TEST_F(GFile, ListsApplyRangesAndRepeats) {
   // With a last number every member must be there.
   g_messages.clear();
   EXPECT_EQ(Open((dir_ / "shots/pic??.bmp*2-5").string()), nullptr);
+  EXPECT_TRUE(Said("Opening " + (dir_ / "shots/pic04.bmp").string() + "...", 0));
   EXPECT_TRUE(Said("missing picture '" + (dir_ / "shots/pic04.bmp").string() + "'", 2));
   // A list without members, and a list that names itself.
   g_messages.clear();
