@@ -280,9 +280,14 @@ bool JpegInfo(std::span<const uint8_t> bytes, PictureInfo& info, std::string& er
 }
 
 bool DecodeJpeg(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error, std::string* warning) {
-  picture = DecodedPicture();
+  // The true-colour storage stays: a picture of the size decoded before is decoded into it
+  // without allocating or clearing it again.
+  picture.indexed = Picture();
   DecodeRequest request{bytes, true, nullptr, &picture.indexed, &picture.trueColour};
-  if (RunDecode(request, error, warning)) return true;
+  if (RunDecode(request, error, warning)) {
+    if (!picture.indexed.pixels.Empty()) picture.trueColour = TrueColourPicture();
+    return true;
+  }
   picture = DecodedPicture();
   return false;
 }

@@ -220,6 +220,10 @@ bool PngInfo(std::span<const uint8_t> bytes, PictureInfo& info) {
 }
 
 bool DecodePng(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error) {
+  // The true-colour storage goes to the decoder: a picture of the size decoded before is
+  // decoded into it without allocating or clearing it again.
+  PngOutput out;
+  out.pixels = std::move(picture.trueColour.pixels);
   picture = DecodedPicture();
   PngHeader h;
   if (!ReadHeader(bytes, h)) {
@@ -233,7 +237,6 @@ bool DecodePng(std::span<const uint8_t> bytes, DecodedPicture& picture, std::str
     error = "PNG picture too large";
     return false;
   }
-  PngOutput out;
   std::array<char, 128> complaint{};
   if (!RunDecoder(bytes, h, indexed, out, complaint)) {
     error = complaint[0] != 0 ? complaint.data() : "damaged PNG file";

@@ -175,23 +175,24 @@ bool ReadsAsColourSamples(const Layout& l) {
           (IsGrey(i.photometric) && i.samplesPerPixel == 2));
 }
 
-// The page's stored rows, packed as the file packs a row, top row of the file first.
-bool ReadStoredRows(TIFF* tif, const Layout& layout, std::vector<uint8_t>& rows, size_t& rowBytes, TiffMessages& messages,
-                    std::string& error) {
+// Hands the page's stored rows, packed as the file packs a row, to `row(y, bytes)` from the
+// top row of the file down. Strips are decoded one at a time into one buffer, so the rows are
+// converted while they are still in the cache; tiles are gathered a band of rows at a time.
+template <typename RowFn>
+bool ForEachStoredRow(TIFF* tif, const Layout& layout, TiffMessages& messages, std::string& error, RowFn row) {
   const uint32_t width = layout.info.width;
   const uint32_t height = layout.info.height;
   const uint64_t packedRow = (uint64_t{width} * layout.info.bitsPerSample * layout.info.samplesPerPixel + 7) / 8;
   const tmsize_t scanline = TIFFScanlineSize(tif);
-  if (scanline <= 0 || static_cast<uint64_t>(scanline) != packedRow || packedRow * height > base::kMaxPictureBytes) {
-    error = messages.failed ? messages.error : "TIFF rows of no sensible size";
-    return false;
-  }
-  rowBytes = static_cast<size_t>(packedRow);
-  rows.assign(rowBytes * height, 0);
   const auto fail = [&](const char* what) {
     error = messages.failed ? std::string(messages.error) : std::string(what);
     return false;
   };
+  if (scanline <= 0 || static_cast<uint64_t>(scanline) != packedRow || packedRow * height > base::kMaxPictureBytes) {
+    return fail("TIFF rows of no sensible size");
+  }
+  const size_t rowBytes = static_cast<size_t>(packedRow);
+  std::vector<uint8_t> band;
   if (TIFFIsTiled(tif)) {
     uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -201,31 +202,38 @@ bool ReadStoredRows(TIFF* tif, const Layout& layout, std::vector<uint8_t>& rows,
     const uint64_t bitsPerPixel = uint64_t{layout.info.bitsPerSample} * layout.info.samplesPerPixel;
     // Tiles start on whole bytes: their width is a multiple of 16.
     if (tileWidth == 0 || tileHeight == 0 || tileWidth % 16 != 0 || tileBytes <= 0 || tileRowBytes <= 0 ||
-        static_cast<uint64_t>(tileRowBytes) * tileHeight > static_cast<uint64_t>(tileBytes)) {
+        static_cast<uint64_t>(tileRowBytes) * tileHeight > static_cast<uint64_t>(tileBytes) ||
+        uint64_t{rowBytes} * std::min(tileHeight, height) > base::kMaxPictureBytes) {
       return fail("TIFF tiles of no sensible size");
     }
     std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+    band.resize(rowBytes * std::min(tileHeight, height));
     for (uint32_t ty = 0; ty < height; ty += tileHeight) {
+      const uint32_t rows = std::min(tileHeight, height - ty);
       for (uint32_t tx = 0; tx < width; tx += tileWidth) {
         if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, tx, ty, 0, 0), tile.data(), tileBytes) < 0) {
           return fail("damaged TIFF tile");
         }
         const size_t start = static_cast<size_t>(tx * bitsPerPixel / 8);
         const size_t bytes = std::min(static_cast<size_t>(tileRowBytes), rowBytes - start);
-        for (uint32_t y = ty; y < std::min(height, ty + tileHeight); ++y) {
-          std::memcpy(&rows[y * rowBytes + start], &tile[(y - ty) * static_cast<size_t>(tileRowBytes)], bytes);
+        for (uint32_t r = 0; r < rows; ++r) {
+          std::memcpy(&band[r * rowBytes + start], &tile[r * static_cast<size_t>(tileRowBytes)], bytes);
         }
       }
+      for (uint32_t r = 0; r < rows; ++r) row(ty + r, &band[r * rowBytes]);
     }
     return true;
   }
   uint32_t rowsPerStrip = height;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+  band.resize(rowBytes * rowsPerStrip);
   for (uint32_t y = 0; y < height; y += rowsPerStrip) {
-    const size_t want = rowBytes * std::min(rowsPerStrip, height - y);
-    const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), &rows[y * rowBytes], static_cast<tmsize_t>(want));
+    const uint32_t rows = std::min(rowsPerStrip, height - y);
+    const size_t want = rowBytes * rows;
+    const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), band.data(), static_cast<tmsize_t>(want));
     if (got < 0 || static_cast<size_t>(got) < want) return fail("damaged or short TIFF strip");
+    for (uint32_t r = 0; r < rows; ++r) row(y + r, &band[r * rowBytes]);
   }
   return true;
 }
@@ -255,25 +263,20 @@ bool ReadIndices(TIFF* tif, const Layout& layout, Picture& picture, TiffMessages
       picture.palette.Set(i, {shown, shown, shown});
     }
   }
-  std::vector<uint8_t> rows;
-  size_t rowBytes = 0;
-  if (!ReadStoredRows(tif, layout, rows, rowBytes, messages, error)) return false;
   picture.pixels = base::Surface(static_cast<int>(info.width), static_cast<int>(info.height));
   const uint32_t perByte = 8 / bits;
   const uint32_t mask = entries - 1;
-  for (uint32_t y = 0; y < info.height; ++y) {
-    const uint8_t* in = &rows[y * rowBytes];
+  return ForEachStoredRow(tif, layout, messages, error, [&](uint32_t y, const uint8_t* in) {
     uint8_t* out = picture.pixels.Row(static_cast<int>(y));
     if (bits == 8) {
       std::memcpy(out, in, info.width);
-      continue;
+      return;
     }
     for (uint32_t x = 0; x < info.width; ++x) {
       const uint32_t shift = 8 - bits * (x % perByte + 1);
       out[x] = static_cast<uint8_t>((in[x / perByte] >> shift) & mask);
     }
-  }
-  return true;
+  });
 }
 
 // Straight colour from colour premultiplied by alpha, as Pillow computes it.
@@ -284,9 +287,6 @@ void Unpremultiply(uint8_t* bgra) {
 
 bool ReadColourSamples(TIFF* tif, const Layout& layout, TrueColourPicture& picture, TiffMessages& messages,
                        std::string& error) {
-  std::vector<uint8_t> rows;
-  size_t rowBytes = 0;
-  if (!ReadStoredRows(tif, layout, rows, rowBytes, messages, error)) return false;
   const TiffInfo& info = layout.info;
   const uint32_t samples = info.samplesPerPixel;
   const bool grey = IsGrey(info.photometric);
@@ -296,9 +296,8 @@ bool ReadColourSamples(TIFF* tif, const Layout& layout, TrueColourPicture& pictu
   picture.width = info.width;
   picture.height = info.height;
   picture.pixels.resize(size_t{info.width} * info.height * 4);
-  uint8_t* out = picture.pixels.data();
-  for (uint32_t y = 0; y < info.height; ++y) {
-    const uint8_t* in = &rows[y * rowBytes];
+  return ForEachStoredRow(tif, layout, messages, error, [&](uint32_t y, const uint8_t* in) {
+    uint8_t* out = &picture.pixels[size_t{y} * info.width * 4];
     for (uint32_t x = 0; x < info.width; ++x, in += samples, out += 4) {
       if (grey) {
         out[0] = out[1] = out[2] = static_cast<uint8_t>(inverted ? 255 - in[0] : in[0]);
@@ -310,8 +309,7 @@ bool ReadColourSamples(TIFF* tif, const Layout& layout, TrueColourPicture& pictu
       out[3] = alpha ? in[samples - 1] : 255;
       if (premultiplied) Unpremultiply(out);
     }
-  }
-  return true;
+  });
 }
 
 bool ReadThroughRgba(TIFF* tif, const Layout& layout, TrueColourPicture& picture, TiffMessages& messages,
@@ -394,7 +392,8 @@ bool ReadTiffInfo(std::span<const uint8_t> bytes, TiffInfo& info, std::string& e
 }
 
 bool DecodeTiff(std::span<const uint8_t> bytes, DecodedPicture& picture, std::string& error) {
-  picture = DecodedPicture();
+  // As DecodeJpeg: the true-colour storage is reused for a picture of the same size.
+  picture.indexed = Picture();
   TiffMessages messages;
   TiffMemory memory{bytes};
   const TiffPtr tif = OpenMemory(memory, "r", messages);
@@ -411,6 +410,7 @@ bool DecodeTiff(std::span<const uint8_t> bytes, DecodedPicture& picture, std::st
   }
   bool ok = false;
   if (ReadsAsIndices(layout)) {
+    picture.trueColour = TrueColourPicture();
     ok = ReadIndices(tif.get(), layout, picture.indexed, messages, error);
     if (ok) Orient(picture.indexed.pixels.Pixels().data(), info.width, info.height, 1, layout.orientation);
   } else if (ReadsAsColourSamples(layout)) {
