@@ -57,11 +57,14 @@ void RateFromDuration(int32_t duration, uint32_t& numerator, uint32_t& denominat
 }
 
 std::string NoReaderMessage() {
+  std::vector<std::string_view> nouns;
+  for (const FrameReaderKind& kind : FrameReaderKinds()) {
+    if (!kind.noun.empty()) nouns.push_back(kind.noun);
+  }
   std::string text = "not ";
-  const auto kinds = FrameReaderKinds();
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    if (i > 0) text += i + 1 == kinds.size() ? ", nor " : ", ";
-    text += kinds[i].noun;
+  for (size_t i = 0; i < nouns.size(); ++i) {
+    if (i > 0) text += i + 1 == nouns.size() ? ", nor " : ", ";
+    text += nouns[i];
   }
   return text;
 }

@@ -60,6 +60,9 @@ class FrameReader {
   // A note for the caller that the last Get produced (once), such as pictures the input's codec
   // cannot give; empty when there is none.
   virtual std::string TakeNotice() { return {}; }
+  // Makes `frame` (from 0) the next one Get delivers, for readers that fetch frames by their
+  // time; false when the frames before it must be read instead.
+  virtual bool MoveTo(uint32_t /*frame*/) { return false; }
   // Frame duration from the input (the header value of a Quarn file), or 0 when it has none.
   virtual int32_t FrameRate() const { return 0; }
   // Frames, size, bits, rate, sound and alpha as far as the input tells them.
@@ -70,8 +73,8 @@ class FrameReader {
 inline constexpr size_t kHeadBytes = 64;
 
 // One row of the reader table: the kind's code and name as the input record reports them, what
-// it is called in the message that no reader took an input, and the extension tried for it when
-// a name has none. `claimsName` picks inputs by their name alone (lists, numbered sequences,
+// it is called in the message that no reader took an input (empty: named by another row), and
+// the extension tried for it when a name has none. `claimsName` picks inputs by their name alone (lists, numbered sequences,
 // programs with an embedded animation); `claimsContent` looks at the first bytes of the file.
 // `open` takes the open file positioned at its start (or none for readers that claim by name).
 // A reader that finds the input is not its own after all (an animated GIF) returns null with

@@ -55,6 +55,20 @@ std::unique_ptr<FrameReader> OpenGifPicture(const std::string& name, mox::FilePt
 std::unique_ptr<FrameReader> OpenGifAnimation(const std::string& name, mox::FilePtr file, NameMode mode,
                                               std::string& error);
 std::unique_ptr<FrameReader> GifAnimationOf(std::vector<uint8_t> bytes, std::string& error);
+// Movies decoded by the system's media framework. QuickTime files are known by their name
+// (".mov", ".qt"); other movies by content that no picture reader claims. Files with sound but
+// no pictures become sound-only inputs.
+bool IsQuickTimeName(const std::string& name);
+bool MayBeMovie(std::span<const uint8_t> head);
+std::unique_ptr<FrameReader> OpenQuickTimeMovie(const std::string& name, mox::FilePtr file, NameMode mode,
+                                                std::string& error);
+std::unique_ptr<FrameReader> OpenOtherMovie(const std::string& name, mox::FilePtr file, NameMode mode,
+                                            std::string& error);
+std::unique_ptr<FrameReader> OpenMovieSound(const std::string& name, mox::FilePtr file, NameMode mode,
+                                            std::string& error);
+// Small black frames for a sound: `frames` of them, with the input's sound.
+std::unique_ptr<FrameReader> MakeSoundFrames(uint32_t frames, uint64_t fileSize);
+
 // One picture from an open file, by its content.
 bool LoadPicture(MoxFile& file, Picture& picture, std::string& error);
 // A picture of either kind as an input of one frame at the rate of still pictures: true-colour

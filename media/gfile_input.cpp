@@ -44,7 +44,7 @@ constexpr const char* kAviBeyond2Gb =
     "images.\n\nThe Mox Video Tools will try to use the file anyway unless you cancel the operation...";
 
 // The places whose damage is reported once per process, each with its warning.
-enum class Place { QuarnFetch, QuarnSkip, TolvekFetch, TolvekSkip, Rla, Other, Count };
+enum class Place { QuarnFetch, QuarnSkip, TolvekFetch, TolvekSkip, Rla, QuickTime, DirectShow, Other, Count };
 std::atomic<bool> g_warned[static_cast<size_t>(Place::Count)];
 
 const char* WarningOf(Place place) {
@@ -60,6 +60,12 @@ const char* WarningOf(Place place) {
     case Place::Rla:
       return "Crashed while reading this RLA file (possibly corrupted)!!\n\nThe Mox Video Tools will attempt to "
              "work around the crash.";
+    case Place::QuickTime:
+      return "QuickTime crashed while reading this file (possibly corrupted)!!\n\nThe Mox Video Tools will attempt to "
+             "work around the crash.";
+    case Place::DirectShow:
+      return "DirectShow crashed while reading this file (possibly corrupted)!!\n\nThe Mox Video Tools will attempt "
+             "to work around the crash.";
     default:
       return "Crashed while reading this file (possibly corrupted)!!\n\nThe Mox Video Tools will attempt to work "
              "around the crash.";
@@ -84,6 +90,8 @@ void ReportDamage(const GFileInput& input, bool skipping) {
   if (input.kind == GFILE_QUARN) place = skipping ? Place::QuarnSkip : Place::QuarnFetch;
   if (input.kind == GFILE_TOLVEK) place = skipping ? Place::TolvekSkip : Place::TolvekFetch;
   if (input.kind == GFILE_RLA) place = Place::Rla;
+  if (input.kind == GFILE_QUICKTIME) place = Place::QuickTime;
+  if (input.kind == GFILE_DIRECTSHOW) place = Place::DirectShow;
   if (!g_warned[static_cast<size_t>(place)].exchange(true)) Tell(*input.state, WarningOf(place), 4);
   Tell(*input.state, kReaderCrashStatus, 0);
 }
@@ -108,6 +116,7 @@ void FetchOne(GFileInput& input, bool skipping) {
 void SkipToRange(GFileInput& input) {
   GFileState& s = *input.state;
   s.skipped = true;
+  if (s.reader->MoveTo(input.firstIndex)) return;  // movies fetch their frames by time
   char text[64];
   for (uint32_t k = 0; k < input.firstIndex; ++k) {
     std::snprintf(text, sizeof text, "Skipping frame %lu...", static_cast<unsigned long>(k + 1));

@@ -66,7 +66,11 @@ std::unique_ptr<FrameReader> OpenSoundFrames(const std::string&, mox::FilePtr fi
   }
   const uint64_t samples = info.dataBytes / (info.channels * info.bits / 8);
   const uint64_t frames = samples * 15 / info.rate + 1;
-  return std::make_unique<SoundFrames>(static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX)), size);
+  return MakeSoundFrames(static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX)), size);
+}
+
+std::unique_ptr<FrameReader> MakeSoundFrames(uint32_t frames, uint64_t fileSize) {
+  return std::make_unique<SoundFrames>(frames, fileSize);
 }
 
 }  // namespace media

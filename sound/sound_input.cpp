@@ -146,7 +146,9 @@ void StoreFrame(const SoundSource& r, uint8_t* out, int32_t left, int32_t right)
 // ---- Opening --------------------------------------------------------------------------------
 
 void ApplyStartAndEnd(SoundSource& r, SoundSourceState& s, int32_t start, int32_t end) {
-  const std::optional<uint32_t> duration = s.reader->FrameDuration();  // of one video frame, 10 us units
+  // One video frame's duration in 10 us units, asked only for frame numbers (a movie opens its
+  // pictures to learn it).
+  const std::optional<uint32_t> duration = start < 0 || end < 0 ? s.reader->FrameDuration() : std::nullopt;
   auto toMs = [&](int32_t v, bool isEnd) -> uint64_t {
     if (v >= 0) return static_cast<uint64_t>(v);
     const uint64_t n = 0 - static_cast<uint64_t>(static_cast<int64_t>(v));

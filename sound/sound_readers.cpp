@@ -16,6 +16,9 @@ std::span<const SoundReaderKind> SoundReaderKinds() {
       // Our own AVI reader comes before the movie reader of the system's media framework, so
       // the AVI files it can read are read the same way everywhere.
       {"AVI file", OpenAviSound},
+      // Movies decoded by the media framework (QuickTime names first, as QuickTime).
+      {"movie", OpenMovieSound},
+      {"QuickTime movie", OpenQuickTimeSound},
   };
   return kKinds;
 }

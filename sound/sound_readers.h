@@ -109,6 +109,11 @@ OpenResult OpenQuarnTrack(const SoundRequest& request, SoundSource& r, SoundSour
 OpenResult OpenTolvekTrack(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
 // The PCM sound stream `track` (0 the first) of an AVI file.
 OpenResult OpenAviSound(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
+// Movies and sound files through the system's media framework: QuickTime names as "QuickTime",
+// anything else (a name without extension as ".avi") as "DirectShow"; then a name without
+// extension as ".mov".
+OpenResult OpenMovieSound(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
+OpenResult OpenQuickTimeSound(const SoundRequest& request, SoundSource& r, SoundSourceState& s);
 
 // Shared by the readers.
 SoundSource* OpenSource(const char* fileName, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,

@@ -444,6 +444,56 @@ MOXAPI int convertpaltorgb(const uint8_t* source, int32_t sourcePitch, int32_t w
  * display server). */
 MOXAPI int viewimage(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bits,
                      const uint8_t* palette, const char* title);
+/* ---- QuickTime movies --------------------------------------------------------------------
+ * Movies read through the system's media framework (QuickTime files, and any other movie it
+ * decodes): the calls the frame and sound inputs use for ".mov" and ".qt" files. */
+typedef struct QTFile {
+  uint32_t nextFrame;       /* the frame QTFileGet delivers next, from 0 */
+  int32_t width;
+  int32_t height;
+  int32_t stride;           /* bytes per row of pixels: width x 4 */
+  uint32_t bitsPerPixel;    /* 32: blue, green, red, alpha (or unused) */
+  uint32_t frameCount;      /* at least 1 */
+  uint32_t rateNumerator;   /* frames per second as a fraction */
+  uint32_t rateDenominator;
+  uint32_t frameDataSize;   /* file size / frame count */
+  uint64_t fileSize;
+  int32_t hasSound;
+  int32_t alpha;            /* the fourth byte of each pixel is alpha */
+  const uint8_t* pixels;    /* the current frame, top row first; null before the first */
+  struct QTFileState* state; /* private */
+} QTFile;
+
+/* Null when the file cannot be opened or has no pictures. */
+MOXAPI QTFile* QTFileOpen(const char* fileName);
+/* Decodes frame nextFrame into pixels and advances nextFrame: 1 when a new picture came, 0 when
+ * the previous one still shows (also past the end, or when the movie failed). */
+MOXAPI int QTFileGet(QTFile* movie);
+/* Makes `frame` (from 0) the next frame QTFileGet delivers; 0 for a frame past the end. */
+MOXAPI int QTFileGoto(QTFile* movie, uint32_t frame);
+MOXAPI void QTFileClose(QTFile* movie);
+
+typedef struct QTSFile {
+  uint32_t rate;            /* samples per second */
+  uint32_t bits;            /* 8 (unsigned) or 16 (signed, little-endian) */
+  uint32_t channels;        /* 1 or 2, interleaved */
+  uint32_t timeBase;        /* units per second of the times QTSFileGoto takes: 1000 */
+  uint64_t totalBytes;      /* bytes of the whole sound */
+  struct QTSFileState* state; /* private */
+} QTSFile;
+
+/* The first sound stream of the file (track is accepted and not used); errors go to the callback
+ * (kind 2) when one is given. Null when the file has no sound the framework decodes. */
+MOXAPI QTSFile* QTSFileOpen(const char* fileName, int32_t track, MoxMessageCallback callback);
+/* Up to count bytes of PCM (cut to what remains); the part the decoder did not deliver is
+ * silence. Returns the count delivered. */
+MOXAPI uint32_t QTSFileGet(QTSFile* sound, void* destination, uint32_t count);
+/* Continues the sound at `milliseconds` from its start; 0 when the file has no such time. */
+MOXAPI int QTSFileGoto(QTSFile* sound, uint32_t milliseconds);
+MOXAPI void QTSFileClose(QTSFile* sound);
+/* Kept for callers that shut the movie service down: the media framework stays with the process
+ * and nothing remains to release, so this does nothing. */
+MOXAPI void MoxQTShutdown(void);
 
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/media_pipeline.h"
 #include "quarn/audio_decode.h"
 #include "sound/sound_input.h"
 
 namespace {
+
+// Inputs our readers decline are not handed on to the media framework here.
+[[maybe_unused]] const bool kMediaFrameworkOff = (platform::DisableMediaFramework(), true);
 
 void DecodeChunk(uint8_t selector, std::span<const uint8_t> stream) {
   std::vector<uint8_t> ring(4096 + selector);

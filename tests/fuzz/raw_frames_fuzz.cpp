@@ -9,6 +9,15 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/media_pipeline.h"
+
+namespace {
+
+// Inputs our readers decline are not handed on to the media framework here.
+[[maybe_unused]] const bool kMediaFrameworkOff = (platform::DisableMediaFramework(), true);
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   static const std::string path = "/tmp/raw_frames_fuzz_" + std::to_string(::getpid()) + ".raw";

@@ -63,10 +63,10 @@ class FrameInput : public ::testing::Test {
 };
 
 constexpr const char* kNoReader =
-    "not a list or numbered sequence, a wave file, a FLIC animation, a Quarn animation, a Tolvek animation, a program with an "
-    "embedded animation, an RLA picture, a BMP picture, a PCX picture, a TGA picture, a GIF picture of one image, an "
-    "animated GIF, an AVI movie, a TIFF picture, a JPEG picture of at most 8192 a side and 3,500,000 bytes, a PNG "
-    "picture, nor a raw frame file";
+    "not a list or numbered sequence, a wave file, a QuickTime movie, a FLIC animation, a Quarn animation, a Tolvek "
+    "animation, a program with an embedded animation, an RLA picture, a BMP picture, a PCX picture, a TGA picture, a GIF "
+    "picture of one image, an animated GIF, an AVI movie, a movie or sound file the media framework decodes, a TIFF "
+    "picture, a JPEG picture of at most 8192 a side and 3,500,000 bytes, a PNG picture, nor a raw frame file";
 
 // The readers are chosen by content in the table's order, whatever the name says.
 TEST_F(FrameInput, ReadersAreChosenByContent) {

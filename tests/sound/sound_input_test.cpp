@@ -16,6 +16,7 @@
 #include "quarn/quarn_helpers.h"
 #include "sound/sound_input.h"
 #include "sound/sound_test_helpers.h"
+#include "gst_media.h"
 
 namespace {
 
@@ -80,24 +81,33 @@ TEST_F(SoundInput, WaveChunksInAnyOrderAndTheDefaultExtension) {
 
 TEST_F(SoundInput, DamagedWavesFailWithTheErrorText) {
   const auto good = WaveBytes(11025, 8, 1, std::vector<uint8_t>(100, 0x80));
+  // Waves the wave reader declines go on to the media framework, which still reads some.
+  const bool framework = quarn_test::MissingGstElement({"wavparse", "audioconvert"}).empty();
   struct Case {
     const char* what;
     size_t at;
     std::vector<uint8_t> patch;
+    bool frameworkReads;
   };
   const std::vector<Case> cases = {
-      {"zero channels", 22, {0, 0}},
-      {"zero rate", 24, {0, 0, 0, 0}},
-      {"three channels", 22, {3, 0}},
-      {"12-bit samples", 34, {12, 0}},
-      {"data longer than the file", 40, {0xFF, 0xFF, 0, 0}},
-      {"format chunk larger than the file", 16, {0xFF, 0xFF, 0xFF, 0x7F}},
+      {"zero channels", 22, {0, 0}, false},
+      {"zero rate", 24, {0, 0, 0, 0}, false},
+      {"three channels", 22, {3, 0}, false},
+      {"12-bit samples", 34, {12, 0}, true},
+      {"data longer than the file", 40, {0xFF, 0xFF, 0, 0}, true},
+      {"format chunk larger than the file", 16, {0xFF, 0xFF, 0xFF, 0x7F}, false},
   };
   for (const Case& c : cases) {
     auto bytes = good;
     std::copy(c.patch.begin(), c.patch.end(), bytes.begin() + static_cast<ptrdiff_t>(c.at));
     const std::string path = Write("bad.wav", bytes);
-    EXPECT_FALSE(Open(path)) << c.what;
+    const SourcePtr s = Open(path);
+    if (c.frameworkReads && framework) {
+      ASSERT_NE(s, nullptr) << c.what;
+      EXPECT_STREQ(s->kindName, "DirectShow") << c.what;
+      continue;
+    }
+    EXPECT_FALSE(s) << c.what;
     ASSERT_EQ(g_messages.size(), 1u) << c.what;
     EXPECT_EQ(g_messages[0], std::make_pair(std::string("Error opening the audio input file."), 2)) << c.what;
   }
