@@ -39,7 +39,8 @@ struct Movie {
 const Movie kMovies[] = {
     {"theora.ogv", "DirectShow", GFILE_DIRECTSHOW, {"theoraenc", "oggmux", "theoradec"}, "theoraenc ! oggmux"},
     {"vp8.webm", "DirectShow", GFILE_DIRECTSHOW, {"vp8enc", "webmmux", "vp8dec"}, "vp8enc ! webmmux"},
-    {"mjpeg.avi", "DirectShow", GFILE_DIRECTSHOW, {"jpegenc", "avimux", "jpegdec"}, "jpegenc ! avimux"},
+    // Our own AVI reader declines VP8 and hands the file on.
+    {"vp8.avi", "DirectShow", GFILE_DIRECTSHOW, {"vp8enc", "avimux", "vp8dec"}, "vp8enc ! avimux"},
     {"mjpeg.mov", "QuickTime", GFILE_QUICKTIME, {"jpegenc", "qtmux", "jpegdec"}, "jpegenc ! qtmux"},
 };
 
