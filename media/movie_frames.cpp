@@ -3,6 +3,7 @@
 // sound but no pictures as sound-only inputs.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "media/frame_readers.h"
 #include "media/movie_video.h"
@@ -74,8 +75,14 @@ class MovieFrames final : public FrameReader {
 // Opens a movie; a file whose type the framework does not know, or that has no pictures, is
 // declined (null, empty error) for the next reader.
 std::unique_ptr<FrameReader> OpenMovie(const std::string& name, mox::FilePtr file, NameMode mode, std::string& error) {
-  if (!file) file = OpenInput(name, mode);
-  if (!file) return nullptr;
+  if (!file) {
+    // Chosen by its name: pictures named as movies are still left to the picture readers.
+    file = OpenInput(name, mode);
+    if (!file) return nullptr;
+    std::vector<uint8_t> head(kHeadBytes);
+    head.resize(MoxFileGet(file.get(), head.data(), kHeadBytes));
+    if (!MayBeMovie(head)) return nullptr;
+  }
   const uint64_t size = MoxFileSize(file.get());
   file.reset();
   platform::MediaOpenStatus status;
