@@ -164,6 +164,9 @@ extern "C" uint64_t MoxOFlicClose(MoxOFlic* flic) {
   base::StoreLe32(fields, static_cast<uint32_t>(w.afterFirst));
   MoxFileSetPos(w.file.get(), field::kFrame2Offset);
   MoxFilePut(w.file.get(), fields, 4);
+  // A write refused now or earlier (a full disc) is a failure, never a size.
+  MoxFileFlush(w.file.get(), 0);
+  const bool failed = w.failed || w.file->writeError != 0;
   delete flic;  // closes the file
-  return size;
+  return failed ? 0 : size;
 }

@@ -64,6 +64,9 @@ class OutputFile {
 
   // Where to write; the position starts at 0.
   FileHandle Handle() const { return direct_ != kNoFile ? direct_ : temporary_.Handle(); }
+  // The host path of the temporary file, for writers that open files by name; empty when the
+  // output is written directly (use the output's own name then).
+  const std::string& TemporaryName() const { return temporary_.Name(); }
 
   // Puts the data in place (after writing it to the disc when Synced). False leaves the earlier
   // output as it was (a directly written output keeps what was written).

@@ -310,6 +310,7 @@ MOXAPI void MoxFlicClose(MoxFlic* flic);
 typedef struct MoxOFlic MoxOFlic;
 MOXAPI MoxOFlic* MoxOFlicCreate(const char* fileName, int32_t width, int32_t height, int32_t rate);
 MOXAPI int MoxOFlicPutNext(MoxOFlic* flic, const uint8_t* frame, const uint8_t* palette);
+/* The size of the finished file; 0 when a write failed. */
 MOXAPI uint64_t MoxOFlicClose(MoxOFlic* flic);
 
 /* ---- Generic frame input -------------------------------------------------------------- */
@@ -494,6 +495,37 @@ MOXAPI void QTSFileClose(QTSFile* sound);
 /* Kept for callers that shut the movie service down: the media framework stays with the process
  * and nothing remains to release, so this does nothing. */
 MOXAPI void MoxQTShutdown(void);
+
+/* ---- Output writer --------------------------------------------------------------------- */
+/* Frames (8-bit with a 768-byte palette, or 32-bit pixels blue, green, red, unused) to an FLC,
+ * an AVI or a numbered sequence of still pictures, chosen by the output name's extension and the
+ * colour mode. Output appears under its names only when OGFileClose completes it; a failed write
+ * leaves nothing. Callers read the leading fields; the rest is private. */
+
+/* flags of OGFileCreate */
+#define OGFILE_QUIET_UNSUPPORTED 1 /* no "Unsupported ..." message; the overwrite question as a box */
+#define OGFILE_NO_OVERWRITE_QUESTION 2
+
+typedef struct OGFile {
+  char namePattern[128];  /* numbered sequences: the printf pattern of the names */
+  char firstName[128];    /* the first file written */
+  char displayText[256];  /* the file name, or "first to latest" for sequences */
+  struct OGFileState* state; /* private */
+} OGFile;
+
+/* colourMode: low 3 bits non-zero for 8-bit frames, zero for 32-bit frames. sourceStride: pixels
+ * per source row (0: the width). Null after the callback has said why. */
+MOXAPI OGFile* OGFileCreate(void* ownerWindow, const char* fileName, uint32_t frameCount,
+                            uint32_t rateNumerator, uint32_t rateDenominator, int32_t width,
+                            int32_t height, int32_t sourceStride, MoxMessageCallback callback,
+                            uint32_t flags, uint32_t colourMode);
+MOXAPI void OGFilePut(OGFile* output, const void* frame, const uint8_t* palette);
+/* AVI only: bytes of PCM due before the next frame (0 for other outputs). */
+MOXAPI uint32_t OGFilePutSoundAmount(OGFile* output, uint32_t sampleRate, uint32_t bits,
+                                     uint32_t channels);
+MOXAPI uint32_t OGFilePutSound(OGFile* output, const void* sound, uint32_t count);
+/* Completes the output; its size in bytes (0 when nothing could be kept). */
+MOXAPI uint64_t OGFileClose(OGFile* output);
 
 /* ---- Clock --------------------------------------------------------------------------- */
 MOXAPI uint32_t MoxTimerRead(void);

@@ -12,5 +12,6 @@ int InfoCommand(const Arguments& args);
 int FramesCommand(const Arguments& args);
 int AudioCommand(const Arguments& args);
 int EncodeCommand(const Arguments& args);
+int ConvertCommand(const Arguments& args);
 
 }  // namespace mox

@@ -14,50 +14,13 @@
 
 namespace mox {
 
-namespace {
-
-struct Filters {
-  int32_t median = 0;
-  uint32_t soften = 0;
-  uint32_t levels = 0;
-  int32_t brightness = 100;
-  float gamma = 1.0f;
-  uint32_t threshold = 0;
-};
-
-// The switches over the tool's defaults; false (after saying so) when text is left over.
-bool ReadSwitches(const std::string& switchLine, media::GFileRequest& request, Filters& filters) {
-  std::vector<char> line(switchLine.begin(), switchLine.end());
-  line.push_back('\0');
-  uint32_t flags = 0;
-  int32_t dollar = 0;
-  int32_t d = 0;
-  int32_t t = 0;
-  char paletteFile[MOX_PATH_SIZE] = {};
-  GFileCommandLine(line.data(), &flags, &request.sourceRateNumerator, &request.sourceRateDenominator,
-                   &request.outputRateNumerator, &request.outputRateDenominator, &filters.median, &filters.soften,
-                   &filters.levels, &filters.brightness, &filters.gamma, &filters.threshold, &request.width,
-                   &request.height, &request.x, &request.y, &request.windowWidth, &request.windowHeight,
-                   &request.firstFrame, &request.lastFrame, &request.analysisLimit, &request.firstPaletteIndex,
-                   &request.paletteCount, &dollar, &d, &t, paletteFile);
-  // The frames are written as indices: without a colour mode the first 8-bit one is used.
-  request.flags = (flags & 7) == 0 ? flags | 1 : flags;
-  request.paletteFile = paletteFile;
-  Trim(line.data());
-  if (line[0] != '\0') {
-    std::fprintf(stderr, "mox frames: not a frame-input switch: '%s'\n", line.data());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int InputFrames(const std::string& name, const std::filesystem::path& outDir, bool png, const std::string& switchLine) {
   media::GFileRequest request;
   request.flags = 1;
-  Filters filters;
-  if (!ReadSwitches(switchLine, request, filters)) return 2;
+  FrameFilters filters;
+  if (!ReadFrameSwitches("frames", switchLine, request, filters)) return 2;
+  // The frames are written as indices: without a colour mode the first 8-bit one is used.
+  if ((request.flags & 7) == 0) request.flags |= 1;
   media::GFilePtr input = OpenAnyInput("frames", name, request);
   if (!input) return 1;
   if (input->readerBits > 8) {

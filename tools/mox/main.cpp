@@ -18,6 +18,8 @@ constexpr Command kCommands[] = {
      mox::InfoCommand},
     {"frames", "frames INPUT OUTDIR [--png] [-- SWITCHES]  every frame as indices and palette", mox::FramesCommand},
     {"encode", "encode INPUT OUT.qrn [...]   a Quarn file from FLICs, raw frames or pictures (--help)", mox::EncodeCommand},
+    {"convert", "convert INPUT OUTPUT [...]  any input to a Quarn file, FLC, AVI or pictures (--help)",
+     mox::ConvertCommand},
     {"audio", "audio FILE TRACK OUT.raw    the decoded PCM of track 0-6 over all frames (any sound: its PCM)",
      mox::AudioCommand},
 };
