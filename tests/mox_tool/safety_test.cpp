@@ -290,6 +290,7 @@ TEST_F(MoxSafety, AFullDiskLeavesNoPartialOutput) {
   WriteFileBytes(Path("in.rawb"), RawFrames(60, 64, 64, true));
   WriteFileBytes(Path("out.qrn"), Bytes{'o', 'l', 'd'});
   WriteFileBytes(Path("out.raw"), Bytes{'o', 'l', 'd'});
+  WriteFileBytes(Path("out.flc"), Bytes{'o', 'l', 'd'});
   fs::create_directories(Path("frames"));
   WriteFileBytes(Path("frames") / "frame_0000.idx", Bytes{'o', 'l', 'd'});
   const std::set<std::string> before = Listing();
@@ -301,6 +302,8 @@ TEST_F(MoxSafety, AFullDiskLeavesNoPartialOutput) {
       {{"encode", Path("in.rawb"), Path("out.qrn")}, Path("out.qrn")},  // the work file fills the disk
       {{"audio", sound, "0", Path("out.raw")}, Path("out.raw")},
       {{"frames", sound, Path("frames")}, Path("frames") / "frame_0000.idx"},
+      {{"convert", Path("in.rawb"), Path("out.flc")}, Path("out.flc")},
+      {{"convert", Path("in.rawb"), Path("out.pcx")}, Path("out.flc")},  // no picture at all
   };
   for (const Case& c : cases) {
     Launch launch(c.args);
@@ -405,6 +408,10 @@ TEST_F(MoxSafety, AFullFileSystemLeavesNoPartialOutput) {
   };
   const Case cases[] = {
       {{"encode", Path("noise.rawb")}, "out.qrn", {"out.qrn"}},
+      {{"convert", Path("noise.rawb")}, "out.flc", {"out.flc"}},
+      {{"convert", Path("noise.rawb")}, "conv.qrn", {}},
+      // The pictures written before the disk filled go again.
+      {{"convert", Path("noise.rawb")}, "seq.pcx", {}},
       {{"audio", anim, "0"}, "out.raw", {"out.raw"}},
       // The last frame's files are an earlier output the run never reaches.
       {{"frames", anim}, "", {FrameFile(last, "idx"), FrameFile(last, "pal")}},
@@ -462,6 +469,8 @@ TEST_F(MoxSafety, AnOutputThatIsAnInputIsRefused) {
       {"encode", Path("in.rawb"), Path("in.rawb")},
       {"encode", Path("in.rawb"), Path("a.wav"), "--audio", "0=" + Path("a.wav").string()},
       {"frames", sound, Path("d")},  // frame 1's palette file is the input
+      {"convert", Path("in.rawb"), Path("IN.RAWB")},
+      {"convert", sound, up},
   };
   const Bytes input = ReadFileBytes(sound);
   const Bytes raw = ReadFileBytes(Path("in.rawb"));
@@ -576,3 +585,40 @@ TEST_F(MoxSafety, InfoOnATruncatedFileSaysSoAndFails) {
 }
 
 }  // namespace
+
+// ---- mox convert ---------------------------------------------------------------------------
+
+// Ctrl-C while a converted output is being written: no file of the output is left, not even the
+// pictures of a sequence that were complete, and an earlier file of the name stays.
+TEST_F(MoxSafety, AnInterruptedConversionLeavesNothing) {
+  WriteFileBytes(Path("in.rawb"), RawFrames(300, 256, 192, true));
+  const fs::path errors = fs::path(errorDir_.Path()) / "stderr.txt";
+  struct Case {
+    const char* output;
+    const char* seen;  // a file whose appearance shows the writing is under way
+  };
+  for (const Case c : {Case{"out.pcx", "out100.pcx"}, Case{"out.flc", nullptr}}) {
+    SCOPED_TRACE(c.output);
+    WriteFileBytes(Path("out.flc"), Bytes{'o', 'l', 'd'});
+    int status = -1;
+    for (int attempt = 0; attempt < 5 && status != 130; ++attempt) {
+      const pid_t pid = Start(Launch({"convert", Path("in.rawb"), Path(c.output), "--answer", "yes"}), errors);
+      ASSERT_GT(pid, 0);
+      while (::waitpid(pid, nullptr, WNOHANG) == 0 &&
+             !(c.seen != nullptr ? fs::exists(Path(c.seen)) : Reached(Moment::WhileCoding, dir_.Path()))) {
+      }
+      ::kill(pid, SIGINT);
+      status = Finish(pid);
+      ASSERT_TRUE(status == 0 || status == 130) << status;
+      if (status == 0) {  // it finished first: start again from the inputs alone
+        for (const std::string& name : Listing()) {
+          if (name != "in.rawb") fs::remove(Path(name));
+        }
+        WriteFileBytes(Path("out.flc"), Bytes{'o', 'l', 'd'});
+      }
+    }
+    EXPECT_EQ(status, 130);
+    EXPECT_EQ(Listing(), (std::set<std::string>{"in.rawb", "out.flc"}));
+    EXPECT_EQ(ReadFileBytes(Path("out.flc")), (Bytes{'o', 'l', 'd'}));
+  }
+}

@@ -1,0 +1,347 @@
+// The output writer (OGFile...): the kind an output name picks, the numbered names, the sound's
+// lead over the pictures, the overwrite question, failures that leave nothing behind, and the
+// files it writes read back by Pillow (python3-pil), a decoder nobody here wrote.
+#include <gtest/gtest.h>
+#include <moxutil.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "media/output_writer.h"
+#include "platform/message_box.h"
+#include "temp_folder.h"
+
+namespace media {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct Message {
+  std::string text;
+  int kind;
+};
+std::vector<Message> g_messages;
+
+void Record(const char* text, int kind) { g_messages.push_back({text != nullptr ? text : "", kind}); }
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> Listing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Test frames: 8-bit pixel (x, y) of frame k is x * 7 + y * 13 + k * 31, entry i of the palette
+// coloured (i, 255 - i, 3i + k); 32-bit frames are the same colours, with the fourth byte 99.
+struct Frames {
+  int width, height;
+  Bytes Indexed(int k) const {
+    Bytes b(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) b[size_t(y) * width + x] = uint8_t(x * 7 + y * 13 + k * 31);
+    return b;
+  }
+  static Bytes Palette(int k) {
+    Bytes p(768);
+    for (int i = 0; i < 256; ++i) {
+      p[3 * i] = uint8_t(i);
+      p[3 * i + 1] = uint8_t(255 - i);
+      p[3 * i + 2] = uint8_t(3 * i + k);
+    }
+    return p;
+  }
+  // Red, green, blue per pixel, as Pillow gives it.
+  Bytes Rgb(int k) const { return RgbWith(k, k); }
+  Bytes RgbWith(int k, int paletteOf) const {
+    const Bytes indices = Indexed(k);
+    const Bytes palette = Palette(paletteOf);
+    Bytes rgb;
+    for (uint8_t i : indices) rgb.insert(rgb.end(), {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]});
+    return rgb;
+  }
+  Bytes Colour(int k) const {
+    const Bytes rgb = Rgb(k);
+    Bytes bgrx;
+    for (size_t i = 0; i < rgb.size(); i += 3) bgrx.insert(bgrx.end(), {rgb[i + 2], rgb[i + 1], rgb[i], 99});
+    return bgrx;
+  }
+};
+
+// Every frame of each file as Pillow decodes it, converted to RGB: "width height" per frame and
+// the pixels, or nothing when Pillow is missing or refuses a file.
+struct PillowFrame {
+  int width = 0, height = 0;
+  Bytes rgb;
+};
+std::optional<std::vector<PillowFrame>> PillowFrames(const fs::path& folder, const std::vector<std::string>& files) {
+  if (!fs::exists("/usr/bin/python3")) return std::nullopt;
+  const fs::path out = folder / "pillow.raw";
+  std::string command =
+      "/usr/bin/python3 -c \"import sys\nfrom PIL import Image, ImageSequence\nout = open(sys.argv[1], 'wb')\n"
+      "for name in sys.argv[2:]:\n  for f in ImageSequence.Iterator(Image.open(name)):\n"
+      "    rgb = f.convert('RGB')\n    out.write(b'%d %d\\n' % rgb.size)\n    out.write(rgb.tobytes())\n\" '" +
+      out.string() + "'";
+  for (const auto& f : files) command += " '" + (folder / f).string() + "'";
+  command += " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  const Bytes all = ReadAll(out);
+  std::vector<PillowFrame> frames;
+  for (size_t at = 0; at < all.size();) {
+    PillowFrame f;
+    const size_t line = std::find(all.begin() + at, all.end(), '\n') - all.begin();
+    if (std::sscanf(std::string(all.begin() + at, all.begin() + line).c_str(), "%d %d", &f.width, &f.height) != 2) break;
+    at = line + 1;
+    const size_t n = size_t(f.width) * f.height * 3;
+    if (at + n > all.size()) break;
+    f.rgb.assign(all.begin() + at, all.begin() + at + n);
+    at += n;
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+bool PillowPresent() { return std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0; }
+
+class OutputWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_messages.clear();
+    platform::SetScriptedAnswers({});
+  }
+  void TearDown() override { platform::SetScriptedAnswers({}); }
+  std::string At(const std::string& name) const { return folder_.PathOf(name); }
+  OGFile* Create(const std::string& name, uint32_t frames, int width, int height, uint32_t colourMode,
+                 uint32_t flags = OGFILE_NO_OVERWRITE_QUESTION, int stride = 0) {
+    return OGFileCreate(nullptr, At(name).c_str(), frames, 15, 1, width, height, stride, Record, flags, colourMode);
+  }
+  quarn_test::TempFolder folder_{"output"};
+};
+
+TEST(OutputChoices, TheExtensionAndColourModePickTheKind) {
+  struct Case {
+    const char* name;
+    bool eightBit;
+    std::optional<OutputKind> kind;
+  };
+  const Case cases[] = {
+      {"clip", true, OutputKind::Flic},     {"clip", false, std::nullopt},    {"a.flc", true, OutputKind::Flic},
+      {"a.FLC", false, std::nullopt},       {"a.Avi", false, OutputKind::Avi}, {"a.avi", true, OutputKind::Avi},
+      {"a.bmp", false, OutputKind::Bmp},    {"a.JPG", true, OutputKind::Jpeg}, {"a.tga", true, OutputKind::Tga},
+      {"a.tif", false, OutputKind::Tiff},   {"a.pcx", true, OutputKind::Pcx},  {"a.pcx", false, std::nullopt},
+      {"a.gif", true, OutputKind::Gif},     {"a.gif", false, std::nullopt},    {"a.png", false, OutputKind::Png},
+      {"a.jpeg", true, std::nullopt},       {"a.fli", true, std::nullopt},     {"dir.x/clip", true, OutputKind::Flic},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseOutputKind(c.name, c.eightBit), c.kind) << c.name << " " << c.eightBit;
+}
+
+TEST(OutputChoices, SequencesAreNumberedAsWideAsTheFrameCountNeeds) {
+  struct Case {
+    uint32_t frames;
+    const char* first;
+    const char* last;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {1, "d/frame.bmp", "d/frame.bmp", "d/frame.bmp"},
+      {9, "d/frame0.bmp", "d/frame8.bmp", "d/frame%01i.bmp"},
+      {10, "d/frame00.bmp", "d/frame09.bmp", "d/frame%02i.bmp"},
+      {100, "d/frame000.bmp", "d/frame099.bmp", "d/frame%03i.bmp"},
+      {150, "d/frame000.bmp", "d/frame149.bmp", "d/frame%03i.bmp"},
+      {1000, "d/frame0000.bmp", "d/frame0999.bmp", "d/frame%04i.bmp"},
+      {10000, "d/frame00000.bmp", "d/frame09999.bmp", "d/frame%05i.bmp"},
+      {100000, "d/frame00000.bmp", "d/frame99999.bmp", "d/frame%05i.bmp"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberedName("d/frame.bmp", c.frames, 0), c.first) << c.frames;
+    EXPECT_EQ(NumberedName("d/frame.bmp", c.frames, c.frames - 1), c.last) << c.frames;
+    EXPECT_EQ(NumberedNamePattern("d/frame.bmp", c.frames), c.pattern) << c.frames;
+  }
+  // The number goes before the last component's extension only; a '%' of the name is kept.
+  EXPECT_EQ(NumberedName("v1.0/shot", 12, 3), "v1.0/shot03");
+  EXPECT_EQ(NumberedNamePattern("100%.png", 12), "100%%%02i.png");
+}
+
+TEST(OutputChoices, SoundRunsItsLeadAheadOfThePicturesAndStopsAtTheirEnd) {
+  SoundLead lead;
+  ASSERT_TRUE(lead.Start(30, 15, 1, 44100, 16, 2));
+  EXPECT_EQ(lead.LeadSamples(), 33076u);
+  EXPECT_EQ(lead.Due(), 132304u);
+  uint64_t total = lead.Submitted(lead.Due());
+  for (int k = 1; k < 30; ++k) {
+    const uint32_t due = lead.Due();
+    // Two seconds of sound in all: the lead runs out before the last pictures.
+    EXPECT_EQ(due, std::min<uint64_t>(11760, 352800 - total)) << k;
+    total += lead.Submitted(due);
+  }
+  EXPECT_EQ(total, 352800u);
+  EXPECT_EQ(lead.Due(), 0u);
+  // Rates that do not divide evenly stay in whole blocks; formats no PCM stream holds are refused.
+  ASSERT_TRUE(lead.Start(7, 30000, 1001, 22050, 8, 1));
+  EXPECT_EQ(lead.Remaining(), 5150u);  // 7 frames of 1001/30000 s at 22050 bytes a second
+  EXPECT_EQ(lead.Submitted(4001), 4001u);
+  for (const auto& bad : {std::array<uint32_t, 4>{0, 16, 2, 15}, {44100, 12, 2, 15}, {44100, 16, 0, 15},
+                          {44100, 16, 2, 0}}) {
+    EXPECT_FALSE(lead.Start(10, bad[3], 1, bad[0], bad[1], bad[2]));
+  }
+}
+
+TEST_F(OutputWriter, RefusedKindsSayWhyUnlessToldNotTo) {
+  EXPECT_EQ(Create("clip", 1, 8, 8, 0), nullptr);
+  EXPECT_EQ(Create("out.gif", 1, 8, 8, 0), nullptr);
+  EXPECT_EQ(Create("out.gif", 1, 8, 8, 0, OGFILE_QUIET_UNSUPPORTED | OGFILE_NO_OVERWRITE_QUESTION), nullptr);
+  ASSERT_EQ(g_messages.size(), 2u);
+  for (const Message& m : g_messages) {
+    EXPECT_EQ(m.text, "Unsupported output file type or color depth.");
+    EXPECT_EQ(m.kind, 2);
+  }
+  g_messages.clear();
+  // Sizes the kind cannot hold, and a source row shorter than the picture.
+  EXPECT_EQ(Create("big.pcx", 1, 70000, 2, 1), nullptr);
+  EXPECT_EQ(Create("big.flc", 1, 70000, 2, 1), nullptr);
+  EXPECT_EQ(Create("short.bmp", 1, 8, 8, 1, OGFILE_NO_OVERWRITE_QUESTION, 4), nullptr);
+  ASSERT_EQ(g_messages.size(), 3u);
+  EXPECT_EQ(g_messages[1].text, "Error creating the output flic.");
+  for (const Message& m : g_messages) EXPECT_EQ(m.kind, 2);
+  EXPECT_EQ(Listing(folder_.Path()), std::set<std::string>{});
+}
+
+TEST_F(OutputWriter, TheOverwriteQuestionAnsweredBothWays) {
+  const Frames f{16, 8};
+  const Bytes palette = Frames::Palette(0);
+  for (const char* name : {"old.flc", "old.pcx"}) {
+    SCOPED_TRACE(name);
+    { std::ofstream(At(name)) << "earlier"; }
+    platform::SetScriptedAnswers({platform::MessageAnswer::No});
+    g_messages.clear();
+    EXPECT_EQ(Create(name, 1, f.width, f.height, 1, 0), nullptr);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].kind, 3);
+    EXPECT_EQ(g_messages[0].text, "");
+    EXPECT_EQ(ReadAll(At(name)), Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+
+    platform::SetScriptedAnswers({platform::MessageAnswer::Yes});
+    OGFile* out = Create(name, 1, f.width, f.height, 1, 0);
+    ASSERT_NE(out, nullptr);
+    OGFilePut(out, f.Indexed(0).data(), palette.data());
+    EXPECT_GT(OGFileClose(out), 7u);
+    EXPECT_NE(ReadAll(At(name)).size(), 7u);
+  }
+  // Told to ask nothing, the writer replaces the file without a question.
+  platform::SetScriptedAnswers({platform::MessageAnswer::No});
+  OGFile* out = Create("old.pcx", 1, f.width, f.height, 1, OGFILE_NO_OVERWRITE_QUESTION);
+  ASSERT_NE(out, nullptr);
+  OGFilePut(out, f.Indexed(1).data(), palette.data());
+  EXPECT_GT(OGFileClose(out), 0u);
+}
+
+// An FLC whose width is no multiple of 4 is written that much wider; Pillow reads every frame
+// (its reader takes the palette of the first frame only, so the palette stays).
+TEST_F(OutputWriter, FlcFramesReadBackByPillow) {
+  if (!PillowPresent()) GTEST_SKIP() << "python3-pil is missing";
+  const Frames f{321, 9};
+  // The frames are given with rows of 330 pixels, of which the writer takes the first 321.
+  OGFile* out = Create("clip", 3, f.width, f.height, 1, OGFILE_NO_OVERWRITE_QUESTION, 330);
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(out->displayText, "clip.flc");
+  for (int k = 0; k < 3; ++k) {
+    const Bytes packed = f.Indexed(k);
+    Bytes rows(330 * 9, 0xEE);
+    for (int y = 0; y < 9; ++y) std::copy_n(packed.begin() + y * 321, 321, rows.begin() + y * 330);
+    OGFilePut(out, rows.data(), Frames::Palette(0).data());
+  }
+  const uint64_t size = OGFileClose(out);
+  EXPECT_EQ(size, fs::file_size(At("clip.flc")));
+  EXPECT_EQ(Listing(folder_.Path()), std::set<std::string>{"clip.flc"});
+  const auto frames = PillowFrames(folder_.Path(), {"clip.flc"});
+  ASSERT_TRUE(frames.has_value());
+  ASSERT_GE(frames->size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const PillowFrame& got = (*frames)[size_t(k)];
+    ASSERT_EQ(got.width, 324);
+    ASSERT_EQ(got.height, 9);
+    const Bytes want = Frames{321, 9}.RgbWith(k, 0);
+    for (int y = 0; y < 9; ++y) {
+      ASSERT_TRUE(std::equal(want.begin() + y * 321 * 3, want.begin() + (y + 1) * 321 * 3, got.rgb.begin() + y * 324 * 3))
+          << "frame " << k << " row " << y;
+    }
+  }
+}
+
+// Pictures of 8-bit and of 32-bit frames in each kind that keeps their colours exactly.
+TEST_F(OutputWriter, PictureSequencesReadBackByPillow) {
+  if (!PillowPresent()) GTEST_SKIP() << "python3-pil is missing";
+  const Frames f{13, 7};
+  struct Case {
+    const char* name;
+    uint32_t colourMode;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"p.pcx", 1, {"p0.pcx", "p1.pcx"}},
+      {"e.tga", 1, {"e0.tga", "e1.tga"}},  // 8-bit frames written at 24 bits
+      {"t.tga", 0, {"t0.tga", "t1.tga"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OGFile* out = Create(c.name, 2, f.width, f.height, c.colourMode);
+    ASSERT_NE(out, nullptr);
+    for (int k = 0; k < 2; ++k) {
+      const Bytes frame = c.colourMode != 0 ? f.Indexed(k) : f.Colour(k);
+      OGFilePut(out, frame.data(), Frames::Palette(k).data());
+    }
+    EXPECT_EQ(std::string(out->firstName), At(c.files[0]));
+    EXPECT_EQ(std::string(out->displayText), c.files[0] + " to " + c.files[1]);
+    EXPECT_GT(OGFileClose(out), 0u);
+    const auto frames = PillowFrames(folder_.Path(), c.files);
+    ASSERT_TRUE(frames.has_value());
+    ASSERT_EQ(frames->size(), 2u);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ((*frames)[size_t(k)].rgb, f.Rgb(k)) << k;
+  }
+}
+
+// An output given up on (a cancelled run) or one whose writes failed leaves nothing under its
+// names, and an earlier file of the name stays as it was.
+TEST_F(OutputWriter, AbandonedAndFailedOutputsLeaveNothing) {
+  const Frames f{16, 8};
+  { std::ofstream(At("keep.flc")) << "earlier"; }
+  for (const char* name : {"keep.flc", "seq.pcx"}) {
+    OGFile* out = Create(name, 3, f.width, f.height, 1);
+    ASSERT_NE(out, nullptr);
+    OGFilePut(out, f.Indexed(0).data(), Frames::Palette(0).data());
+    OGFilePut(out, f.Indexed(1).data(), Frames::Palette(0).data());
+    AbandonOutput(out);
+  }
+  EXPECT_EQ(Listing(folder_.Path()), std::set<std::string>{"keep.flc"});
+  EXPECT_EQ(ReadAll(At("keep.flc")).size(), 7u);
+
+  // A folder that takes no files: the failure is kept, and the close keeps nothing.
+  fs::create_directory(At("locked"));
+  fs::permissions(At("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access(At("locked").c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user whom permissions do not stop";
+  OGFile* flc = Create("locked/x.flc", 1, f.width, f.height, 1);
+  EXPECT_EQ(flc, nullptr);
+  OGFile* seq = Create("locked/x.pcx", 2, f.width, f.height, 1);
+  ASSERT_NE(seq, nullptr);
+  OGFilePut(seq, f.Indexed(0).data(), Frames::Palette(0).data());
+  EXPECT_TRUE(OutputFailed(seq));
+  EXPECT_EQ(OGFileClose(seq), 0u);
+  EXPECT_TRUE(fs::is_empty(At("locked")));
+}
+
+}  // namespace
+}  // namespace media
