@@ -13,5 +13,6 @@ int FramesCommand(const Arguments& args);
 int AudioCommand(const Arguments& args);
 int EncodeCommand(const Arguments& args);
 int ConvertCommand(const Arguments& args);
+int PlayCommand(const Arguments& args);
 
 }  // namespace mox

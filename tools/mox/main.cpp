@@ -20,6 +20,8 @@ constexpr Command kCommands[] = {
     {"encode", "encode INPUT OUT.qrn [...]   a Quarn file from FLICs, raw frames or pictures (--help)", mox::EncodeCommand},
     {"convert", "convert INPUT OUTPUT [...]  any input to a Quarn file, FLC, AVI or pictures (--help)",
      mox::ConvertCommand},
+    {"play", "play FILE [--headless] [...]  shows any input in a window, with its sound (--help)",
+     mox::PlayCommand},
     {"audio", "audio FILE TRACK OUT.raw    the decoded PCM of track 0-6 over all frames (any sound: its PCM)",
      mox::AudioCommand},
 };
