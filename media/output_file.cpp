@@ -15,7 +15,6 @@
 #include "media/output_pictures.h"
 #include "media/output_writer.h"
 #include "platform/file.h"
-#include "platform/message_box.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -80,17 +79,11 @@ void CopyField(char* field, size_t size, std::string_view text) {
   field[n] = '\0';
 }
 
-// May an existing output be replaced? A missing file needs no question. The status question
-// defaults to yes; the box (flag bit 0) defaults to no.
+// May an existing output be replaced? The question is the library's (on the status, default
+// yes; in a box with flag bit 0, default no); a name that reaches no file needs none.
 bool MayOverwrite(const std::string& name, platform::NameLookup lookup, bool messageBox) {
   if (!platform::IdentityOf(name, lookup)) return true;
-  std::string question = "File " + name + " exists, overwrite?";
-  if (question.size() > 99) question.resize(99);
-  platform::MessageBoxStyle style;
-  style.buttons = platform::MessageButtons::YesNo;
-  style.icon = platform::MessageIcon::Question;
-  style.defaultButton = messageBox ? 1 : 0;
-  return platform::ShowMessageBox("", question, style) == platform::MessageAnswer::Yes;
+  return overwrite(name.c_str(), messageBox ? 1 : 0) != 0;
 }
 
 // Asks unless flag bit 1 says not to; a refusal is reported as kind 3.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "media/output_writer.h"
 #include "platform/message_box.h"
 #include "quarn/writer.h"
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "  --sound FILE     the sound to carry instead of the input's own\n"
     "  --answer yes|no  the answer to the overwrite question (default: ask)\n"
     "  --audio-level L  the compression of a Quarn file's sound track, as for mox encode\n"
+    "  --window         progress in a window where a display exists (else on the terminal)\n"
     "  SWITCHES         frame-input switches (/S /E /( /) /Z /Q ...) and sound switches\n"
     "                   (/R /B /C /Y /K) as the conversion tools take them\n";
 
@@ -68,12 +70,26 @@ int32_t QuarnFrameRate(uint32_t numerator, uint32_t denominator) {
   return -static_cast<int32_t>(std::clamp<uint64_t>(tenMicroseconds, 1, INT32_MAX));
 }
 
+// Ctrl-C is the status's Cancel button (a question on a terminal); SIGTERM stops at once.
+bool StopNow() { return Interrupted() || base::status::Cancelled(); }
+
+// The exit status of a run that stopped: as an interrupted command's, after saying so.
+int Stopped() {
+  if (!Interrupted()) std::fputs("mox convert: cancelled; nothing was written\n", stderr);
+  return Interrupted() ? 1 : 130;
+}
+
+void ShowProgress(uint32_t done, uint32_t total, const std::string& name) {
+  base::status::Progress(done, total, "Converting " + name);
+}
+
 struct Options {
   std::string input;
   std::string output;
   std::string soundFile;
   media::AviCodec codec = media::AviCodec::Raw;
   int32_t audioLevel = 104;
+  bool window = false;
   std::string switchLine;
 };
 
@@ -93,7 +109,7 @@ int ToQuarn(const Options& o, GFileInput* input, const FrameFilters& filters, co
   options.height = static_cast<uint32_t>(input->windowHeight);
   options.frameRate = QuarnFrameRate(input->outputRateNumerator, input->outputRateDenominator);
   options.nameLookup = kTyped;
-  options.stopRequested = Interrupted;
+  options.stopRequested = StopNow;
   std::unique_ptr<sound::TrackCompressor> track;
   if (!soundName.empty()) {
     std::string error;
@@ -109,9 +125,9 @@ int ToQuarn(const Options& o, GFileInput* input, const FrameFilters& filters, co
   const size_t width = options.width;
   std::vector<uint8_t> pixels(width * options.height);
   for (uint32_t frame = 0; frame < input->outputFrameCount; ++frame) {
-    if (Interrupted()) return 1;
+    if (StopNow()) return Stopped();
     if (!GetFrame(input, filters)) {
-      if (Interrupted()) return 1;
+      if (StopNow()) return Stopped();
       return Fail("frame " + std::to_string(frame) + " of '" + o.input + "' cannot be delivered");
     }
     for (size_t y = 0; y < options.height; ++y) {
@@ -133,9 +149,10 @@ int ToQuarn(const Options& o, GFileInput* input, const FrameFilters& filters, co
         sent = end;
       }
     }
+    ShowProgress(frame + 1, input->outputFrameCount, o.input);
   }
-  if (Interrupted()) return 1;
-  if (!writer->Close()) return Fail("writing '" + o.output + "' failed");
+  if (StopNow()) return Stopped();
+  if (!writer->Close()) return StopNow() ? Stopped() : Fail("writing '" + o.output + "' failed");
   std::printf("%s: %u frames of %zu x %u\n", o.output.c_str(), input->outputFrameCount, width, options.height);
   return 0;
 }
@@ -174,7 +191,7 @@ int ToOutput(const Options& o, GFileInput* input, const FrameFilters& filters, c
   }
   std::vector<uint8_t> pcm;
   for (uint32_t frame = 0; frame < input->outputFrameCount; ++frame) {
-    if (Interrupted()) return 1;
+    if (StopNow()) return Stopped();
     if (sound) {
       const uint32_t due = OGFilePutSoundAmount(output, sound->outputRate, sound->outputBits, sound->outputChannels);
       pcm.resize(due);
@@ -182,13 +199,14 @@ int ToOutput(const Options& o, GFileInput* input, const FrameFilters& filters, c
       if (got > 0) OGFilePutSound(output, pcm.data(), got);
     }
     if (!GetFrame(input, filters)) {
-      if (Interrupted()) return 1;
+      if (StopNow()) return Stopped();
       return Fail("frame " + std::to_string(frame) + " of '" + o.input + "' cannot be delivered");
     }
     OGFilePut(output, input->output, input->outputPalette);
     if (media::OutputFailed(output)) return Fail("writing '" + o.output + "' failed");
+    ShowProgress(frame + 1, input->outputFrameCount, o.input);
   }
-  if (Interrupted()) return 1;
+  if (StopNow()) return Stopped();
   const std::string shown = output->displayText;
   const uint64_t size = OGFileClose(output);
   output = nullptr;
@@ -216,6 +234,8 @@ int ConvertCommand(const Arguments& args) {
       const std::string_view codec = args[++i];
       if (codec != "raw" && codec != "mjpeg") return Fail("--codec takes raw or mjpeg");
       o.codec = codec == "raw" ? media::AviCodec::Raw : media::AviCodec::Mjpeg;
+    } else if (a == "--window") {
+      o.window = true;
     } else if (a == "--sound" && hasValue) {
       o.soundFile = std::string(args[++i]);
     } else if (a == "--answer" && hasValue) {
@@ -276,6 +296,9 @@ int ConvertCommand(const Arguments& args) {
       if (!input) return 1;
     }
   }
+  base::status::Options statusOptions;
+  statusOptions.window = o.window;
+  const base::status::Scoped status("Converting", o.input, statusOptions);
   std::string soundName = o.soundFile;
   if (soundName.empty() && input->hasSound) soundName = o.input;
   return quarn ? ToQuarn(o, input.get(), filters, soundName)
