@@ -131,4 +131,55 @@ TEST_F(MoxConvert, PlayShowsTheFramesWithTheirSound) {
   EXPECT_NEAR(std::sqrt(sum / double(samples)), 5657, 300);
 }
 
+// On a terminal (a pseudo-terminal driven by Python's pty module) the progress bar moves, Ctrl-C
+// asks "Do you want to cancel?", and the answer yes ends the run with nothing of the output left.
+TEST_F(MoxConvert, OnATerminalTheProgressMovesAndCtrlCCancels) {
+  const std::string script = R"(import os, pty, re, select, sys, time
+mox, source, output = sys.argv[1:4]
+os.environ.pop('QUARN_HEADLESS', None)
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(mox, [mox, 'convert', source, output])
+seen = b''
+def read(seconds):
+    global seen
+    end = time.time() + seconds
+    while time.time() < end:
+        if select.select([fd], [], [], 0.05)[0]:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            seen += data
+deadline = time.time() + 30
+while time.time() < deadline and len(set(re.findall(rb'(\d+)%', seen))) < 2:
+    read(0.1)
+os.write(fd, b'\x03')
+read(1.0)
+asked = b'Do you want to cancel?' in seen
+os.write(fd, b'y\r')
+read(3.0)
+status = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+percentages = sorted(set(int(p) for p in re.findall(rb'(\d+)%', seen)))
+print(len(percentages) >= 2, asked, status)
+)";
+  {
+    std::FILE* f = std::fopen(At("drive.py").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  const std::string command = "/usr/bin/python3 '" + At("drive.py") + "' " + MOX_BINARY + " '" + kFlic + "' '" +
+                              At("out.tga") + "' > '" + At("result.txt") + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Bytes result = ReadFileBytes(At("result.txt"));
+  EXPECT_EQ(std::string(result.begin(), result.end()), "True True 130\n");
+  EXPECT_FALSE(fs::exists(At("out000.tga")));
+  for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+    EXPECT_TRUE(entry.path().extension() != ".tga") << entry.path();
+  }
+}
+
 }  // namespace
