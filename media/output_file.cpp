@@ -3,6 +3,7 @@
 // output's name only once complete, so a failed or cancelled run leaves nothing half-written.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <new>
 #include <span>
 #include <cstdio>
@@ -24,6 +25,26 @@ constexpr const char* kFlicError = "Error creating the output flic.";
 constexpr const char* kAviError = "Error creating the output AVI file.";
 constexpr const char* kSoundError = "Error creating the output sound track.";
 constexpr const char* kOutOfMemory = "Out of memory.";
+constexpr const char* kWriteError = "Error writing frame...";
+// The texts of the system's crash guards; here they report a failure the writer detected.
+constexpr const char* kAviSubsystemFailed =
+    "Windows crashed while creating the output AVI file.\n\nThis means the Windows multimedia subsystem is broken "
+    "somehow.\n\nThere isn't anything Tolvek can do to work around this problem.";
+constexpr const char* kAviCodecFailed =
+    "Windows crashed while creating the output AVI file.\n\nThis usually means that the codec you chose is broken "
+    "somehow.\n\nThere isn't anything Tolvek can do to work around this problem.";
+constexpr const char* kFrameFailed =
+    "Windows crashed while compressing this frame of the AVI file.\n\nThis usually means that the codec you chose "
+    "is broken somehow.\n\nTolvek will skip this compressing this frame, but you might get a corrupted AVI file as a "
+    "result.";
+constexpr const char* kSoundFailed =
+    "Windows crashed while submitting new audio to the AVI file.\n\nThis usually means that the Windows multimedia "
+    "subsystem is broken somehow.\n\nTolvek will skip this sound, but you might get a corrupted or out of synch AVI "
+    "file as a result.";
+
+// The warnings of failed frames and sound are given once per process.
+std::atomic<bool> g_frameWarned{false};
+std::atomic<bool> g_soundWarned{false};
 
 enum MessageKind { kStatus = 0, kError = 2, kDeclined = 3, kWarning = 4 };
 
@@ -180,13 +201,17 @@ bool CreateFlic(OGFileState& s) {
 bool CreateAvi(OGFileState& s) {
   if (!AskOverwrite(s, s.fileName)) return false;
   std::string error;
-  if (s.single.Begin(s.fileName, s.request.lookup)) {
-    const std::string& written = s.single.TemporaryName().empty() ? s.fileName : s.single.TemporaryName();
-    s.avi = media::AviOutput::Create(written, s.request.codec, s.outputBits == 8, static_cast<int32_t>(s.width),
-                                     static_cast<int32_t>(s.height), s.request.rateNumerator,
-                                     s.request.rateDenominator, s.jpegQuality, error);
+  if (!s.single.Begin(s.fileName, s.request.lookup)) {
+    Say(s.request, kAviError, kError);
+    return false;
   }
+  const std::string& written = s.single.TemporaryName().empty() ? s.fileName : s.single.TemporaryName();
+  s.avi = media::AviOutput::Create(written, s.request.codec, s.outputBits == 8, static_cast<int32_t>(s.width),
+                                   static_cast<int32_t>(s.height), s.request.rateNumerator, s.request.rateDenominator,
+                                   s.jpegQuality, error);
   if (!s.avi) {
+    // The folder takes the file: the writer or the compressor refused.
+    Say(s.request, s.request.codec == media::AviCodec::Mjpeg ? kAviCodecFailed : kAviSubsystemFailed, kError);
     Say(s.request, kAviError, kError);
     return false;
   }
@@ -327,7 +352,11 @@ extern "C" void OGFilePut(OGFile* output, const void* frame, const uint8_t* pale
       break;
     case media::OutputKind::Avi:
       TakeFrame(s, frame, palette);
-      if (!s.avi->PutFrame(s.frame)) s.failed = true;
+      if (!s.avi->PutFrame(s.frame)) {
+        s.failed = true;
+        if (!g_frameWarned.exchange(true)) Say(s.request, kFrameFailed, kWarning);
+        Say(s.request, kWriteError, kStatus);
+      }
       s.totalBytes = s.avi->Size();
       ++s.counter;
       break;
@@ -363,7 +392,11 @@ extern "C" uint32_t OGFilePutSound(OGFile* output, const void* sound, uint32_t c
   if (!s.soundStarted) return 0;
   const uint32_t whole = count - count % s.sound.BlockBytes();
   const size_t written = s.avi->PutSound(std::span(static_cast<const uint8_t*>(sound), whole));
-  if (written != whole) s.failed = true;
+  if (written != whole) {
+    s.failed = true;
+    if (!g_soundWarned.exchange(true)) Say(s.request, kSoundFailed, kWarning);
+    Say(s.request, kWriteError, kStatus);
+  }
   s.sound.Submitted(static_cast<uint32_t>(written));
   s.totalBytes = s.avi->Size();
   return static_cast<uint32_t>(written);
@@ -380,9 +413,10 @@ extern "C" uint64_t OGFileClose(OGFile* output) {
     ok = ok && size > 0 && s.single.Commit();
   } else if (s.kind == media::OutputKind::Avi) {
     ok = s.avi->Close() && ok;
-    size = s.avi->Size();
     s.avi.reset();
     ok = ok && s.single.Commit();
+    // Measured as the file now stands under its name.
+    if (ok) size = moxfilesize(s.fileName.c_str());
   }
   if (!ok) {
     s.failed = true;

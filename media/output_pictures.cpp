@@ -1,29 +1,43 @@
-// Still pictures of the output writer through the image layer's encoders.
+// Still pictures of the output writer through the image layer: JPEG at the user's quality, the
+// other formats by the saver their extension names.
 #include "media/output_pictures.h"
 
 #include <cstring>
 
+#include "media/picture_formats.h"
 #include "media/pictures.h"
 
 namespace media {
 
 namespace {
 
-Picture IndexedPicture(const OutputFrame& frame) {
-  Picture picture;
-  picture.pixels = base::Surface(static_cast<int>(frame.width), static_cast<int>(frame.height));
-  for (uint32_t y = 0; y < frame.height; ++y) {
-    std::memcpy(picture.pixels.Row(static_cast<int>(y)), frame.pixels.data() + size_t{y} * frame.width, frame.width);
+// A name whose extension picks each picture kind's saver.
+std::string_view SaverName(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::Bmp: return "picture.bmp";
+    case OutputKind::Tga: return "picture.tga";
+    case OutputKind::Tiff: return "picture.tif";
+    case OutputKind::Pcx: return "picture.pcx";
+    case OutputKind::Gif: return "picture.gif";
+    case OutputKind::Png: return "picture.png";
+    default: return "";
   }
-  picture.palette = base::Palette(std::span<const uint8_t, 768>(frame.palette));
-  return picture;
 }
 
-TrueColourPicture ColourPicture(const OutputFrame& frame) {
-  TrueColourPicture picture;
-  picture.width = frame.width;
-  picture.height = frame.height;
-  picture.pixels = frame.pixels;
+DecodedPicture PictureOf(const OutputFrame& frame) {
+  DecodedPicture picture;
+  if (frame.eightBit) {
+    picture.indexed.pixels = base::Surface(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    for (uint32_t y = 0; y < frame.height; ++y) {
+      std::memcpy(picture.indexed.pixels.Row(static_cast<int>(y)), frame.pixels.data() + size_t{y} * frame.width,
+                  frame.width);
+    }
+    picture.indexed.palette = base::Palette(std::span<const uint8_t, 768>(frame.palette));
+  } else {
+    picture.trueColour.width = frame.width;
+    picture.trueColour.height = frame.height;
+    picture.trueColour.pixels = frame.pixels;
+  }
   return picture;
 }
 
@@ -45,18 +59,12 @@ bool PictureKindHoldsSize(OutputKind kind, uint32_t width, uint32_t height) {
 
 std::vector<uint8_t> EncodeOutputPicture(OutputKind kind, const OutputFrame& frame, int jpegQuality,
                                          std::string& error) {
-  (void)jpegQuality;
   std::vector<uint8_t> bytes;
-  switch (kind) {
-    case OutputKind::Pcx:
-      if (frame.eightBit) bytes = EncodePcx(IndexedPicture(frame));
-      break;
-    case OutputKind::Tga:
-      if (!frame.eightBit) bytes = EncodeTga(ColourPicture(frame));
-      break;
-    default:
-      error = "this picture format cannot be written yet";
-      return {};
+  (void)jpegQuality;
+  if (kind == OutputKind::Jpeg) {
+    error = "JPEG pictures cannot be written yet";
+  } else if (!EncodePicture(SaverName(kind), PictureOf(frame), false, bytes, error)) {
+    bytes.clear();
   }
   if (bytes.empty() && error.empty()) error = "the picture cannot be written in this format";
   return bytes;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "media/gst_tools.h"
 #include "media/output_writer.h"
 #include "platform/message_box.h"
 #include "temp_folder.h"
@@ -74,8 +76,8 @@ struct Frames {
     for (uint8_t i : indices) rgb.insert(rgb.end(), {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]});
     return rgb;
   }
-  Bytes Colour(int k) const {
-    const Bytes rgb = Rgb(k);
+  Bytes Colour(int k) const { return ColourOf(Rgb(k)); }
+  static Bytes ColourOf(const Bytes& rgb) {
     Bytes bgrx;
     for (size_t i = 0; i < rgb.size(); i += 3) bgrx.insert(bgrx.end(), {rgb[i + 2], rgb[i + 1], rgb[i], 99});
     return bgrx;
@@ -293,6 +295,11 @@ TEST_F(OutputWriter, PictureSequencesReadBackByPillow) {
   };
   const Case cases[] = {
       {"p.pcx", 1, {"p0.pcx", "p1.pcx"}},
+      {"b.bmp", 1, {"b0.bmp", "b1.bmp"}},
+      {"c.bmp", 0, {"c0.bmp", "c1.bmp"}},
+      {"g.gif", 1, {"g0.gif", "g1.gif"}},
+      {"n.png", 1, {"n0.png", "n1.png"}},
+      {"m.PNG", 0, {"m0.PNG", "m1.PNG"}},
       {"e.tga", 1, {"e0.tga", "e1.tga"}},  // 8-bit frames written at 24 bits
       {"t.tga", 0, {"t0.tga", "t1.tga"}},
   };
@@ -341,6 +348,50 @@ TEST_F(OutputWriter, AbandonedAndFailedOutputsLeaveNothing) {
   EXPECT_TRUE(OutputFailed(seq));
   EXPECT_EQ(OGFileClose(seq), 0u);
   EXPECT_TRUE(fs::is_empty(At("locked")));
+}
+
+// AVIs read back by GStreamer's demuxer: 8-bit frames with a palette of their own each, and
+// 32-bit frames, with the sound taken the lead ahead of the pictures equal to the PCM given.
+TEST_F(OutputWriter, AviReadBackByGStreamerWithItsSound) {
+  if (!media_test::GstHas({"avidemux", "videoconvert"})) GTEST_SKIP() << "GStreamer's avidemux is not installed";
+  const Frames f{24, 10};
+  Bytes pcm;  // 16-bit mono at 22050 Hz, more than the pictures last
+  for (int i = 0; i < 22050; ++i) {
+    const auto v = static_cast<int16_t>(9000 * std::sin(i / 7.0) + i % 101);
+    pcm.push_back(uint8_t(v & 0xFF));
+    pcm.push_back(uint8_t(v >> 8));
+  }
+  for (const uint32_t colourMode : {1u, 0u}) {
+    SCOPED_TRACE(colourMode);
+    const std::string name = colourMode != 0 ? "indexed.avi" : "colour.avi";
+    // 6 frames at 15 per second: 0.4 s of sound, 17640 bytes.
+    OGFile* out = Create(name, 6, f.width, f.height, colourMode);
+    ASSERT_NE(out, nullptr);
+    size_t given = 0;
+    std::vector<uint32_t> due;
+    for (int k = 0; k < 6; ++k) {
+      const uint32_t amount = OGFilePutSoundAmount(out, 22050, 16, 1);
+      due.push_back(amount);
+      EXPECT_EQ(OGFilePutSound(out, pcm.data() + given, amount), amount);
+      given += amount;
+      const Bytes frame = colourMode != 0 ? f.Indexed(k) : f.Colour(k);
+      OGFilePut(out, frame.data(), Frames::Palette(k).data());
+    }
+    // The lead (16540 samples, three quarters of a second) is more than the pictures last.
+    EXPECT_EQ(due, (std::vector<uint32_t>{17640, 0, 0, 0, 0, 0}));
+    EXPECT_GT(OGFileClose(out), 0u);
+    const Bytes video = media_test::GstAviFrames(folder_.Path() / name);
+    ASSERT_EQ(video.size(), 6u * 24 * 10 * 4);
+    for (int k = 0; k < 6; ++k) {
+      // GStreamer's demuxer keeps the stream format's palette (it passes palette changes by).
+      const Bytes want = colourMode != 0 ? Frames::ColourOf(f.RgbWith(k, 0)) : f.Colour(k);
+      for (size_t p = 0; p < want.size(); p += 4) {
+        ASSERT_TRUE(std::equal(want.begin() + p, want.begin() + p + 3, video.begin() + k * 960 + p))
+            << "frame " << k << " pixel " << p / 4;
+      }
+    }
+    EXPECT_TRUE(media_test::GstAviSound(folder_.Path() / name) == Bytes(pcm.begin(), pcm.begin() + 17640));
+  }
 }
 
 }  // namespace
