@@ -139,7 +139,8 @@ mox, source, output = sys.argv[1:4]
 os.environ.pop('QUARN_HEADLESS', None)
 pid, fd = pty.fork()
 if pid == 0:
-    os.execv(mox, [mox, 'convert', source, output])
+    # Scaled to twice the size, so the run lasts long enough on a fast machine.
+    os.execv(mox, [mox, 'convert', source, output, '--', '/(640', '/)400'])
 seen = b''
 def read(seconds):
     global seen
