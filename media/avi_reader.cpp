@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/frame_readers.h"
+#include "media/picture_jpeg.h"
 #include "sound/avi_container.h"
 #include "sound/avi_format.h"
 #include "vocabulary/little_endian.h"
@@ -17,7 +18,7 @@ namespace media {
 
 namespace {
 
-enum class Coding { Rgb, BitFields, Rle8 };
+enum class Coding { Rgb, BitFields, Rle8, Mjpeg };
 
 // One colour component of a 16- or 32-bit pixel: where its bits are and how far to shift them
 // to make 8 bits (5-bit components move up 3).
@@ -89,6 +90,13 @@ bool ParseFormat(std::span<const uint8_t> f, VideoFormat& v) {
     v.red = Component::Of(base::LoadLe32(f.data() + at));
     v.green = Component::Of(base::LoadLe32(f.data() + at + 4));
     v.blue = Component::Of(base::LoadLe32(f.data() + at + 8));
+  } else if (compression == avi::kMjpeg || compression == avi::Code("mjpg") || compression == avi::Code("AVRn") ||
+             compression == avi::Code("dmb1")) {
+    // Motion JPEG: whatever the header says of the bits, the frames decode to true colour.
+    v.coding = Coding::Mjpeg;
+    v.bits = 24;
+    v.topDown = true;
+    return true;
   } else if (compression == avi::kRle8 && v.bits == 8) {
     v.coding = Coding::Rle8;
     v.topDown = false;
@@ -210,6 +218,10 @@ class AviFrames final : public FrameReader {
       DecodeRle8();
       return;
     }
+    if (format_.coding == Coding::Mjpeg) {
+      DecodeJpegFrame();
+      return;
+    }
     if (data_.size() < format_.stride * static_cast<size_t>(format_.height)) return;  // lost
     for (int y = 0; y < format_.height; ++y) {
       const uint8_t* row = data_.data() + StoredRow(y) * format_.stride;
@@ -246,6 +258,17 @@ class AviFrames final : public FrameReader {
         }
       }
     }
+  }
+
+  // One JPEG picture; one of another size than the stream's is lost.
+  void DecodeJpegFrame() {
+    std::string error;
+    if (!DecodeJpegColour(data_, jpeg_, error) || jpeg_.width != static_cast<uint32_t>(format_.width) ||
+        jpeg_.height != static_cast<uint32_t>(format_.height) || jpeg_.pixels.size() != colour_.size()) {
+      return;
+    }
+    colour_.swap(jpeg_.pixels);
+    for (size_t i = 3; i < colour_.size(); i += 4) colour_[i] = 0xFF;
   }
 
   // Run-length coded 8-bit rows, bottom row first: runs of one index, escapes for the end of
@@ -315,6 +338,7 @@ class AviFrames final : public FrameReader {
   std::vector<uint8_t> indices_;  // the current 8-bit picture, top row first
   std::vector<uint8_t> colour_;   // the current true-colour picture
   std::vector<uint8_t> data_;     // the chunk being decoded
+  TrueColourPicture jpeg_;        // a decoded MJPEG frame
 };
 
 }  // namespace
@@ -334,7 +358,8 @@ std::unique_ptr<FrameReader> OpenAviFrames(const std::string&, mox::FilePtr file
   // No video, or a codec of its own: the movie reader after this one may know it.
   if (stream < 0 || !ParseFormat(container.Streams()[static_cast<size_t>(stream)].format, format)) return nullptr;
   // Pictures are only as large as the file justifies: an uncompressed file must hold one whole
-  // frame, and run-length frames cover at most 256 pixels for each byte of the file.
+  // frame, run-length frames cover at most 256 pixels for each byte of the file and JPEG
+  // frames 1024.
   uint64_t largest = 0;
   bool anyFrame = false;
   for (const avi::ChunkRef& chunk : container.Chunks(static_cast<size_t>(stream))) {
@@ -347,8 +372,10 @@ std::unique_ptr<FrameReader> OpenAviFrames(const std::string&, mox::FilePtr file
     error = "AVI file without frames";
     return nullptr;
   }
-  if (format.coding == Coding::Rle8 ? pixels > container.FileSize() * 256
-                                    : largest < format.stride * uint64_t(format.height)) {
+  const bool justified = format.coding == Coding::Rle8    ? pixels <= container.FileSize() * 256
+                         : format.coding == Coding::Mjpeg ? pixels <= container.FileSize() * 1024
+                                                          : largest >= format.stride * uint64_t(format.height);
+  if (!justified) {
     error = "AVI file whose frames are too short for their pictures";
     return nullptr;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/picture_jpeg.h"
 #include "sound/avi_format.h"
 #include "vocabulary/little_endian.h"
 #include "vocabulary/size_limits.h"
@@ -464,6 +465,18 @@ bool AviWriter::PutColour(std::span<const uint8_t> pixels, size_t stride) {
 bool AviWriter::PutJpeg(std::span<const uint8_t> jpeg) {
   if (failed_ || closed_ || video_format_.coding != AviVideoCoding::Mjpeg || jpeg.empty()) return false;
   return WriteChunk(video_.chunkId, jpeg, &video_, 1, kKeyFrame);
+}
+
+bool AviWriter::PutColourAsJpeg(std::span<const uint8_t> pixels, size_t stride, int quality) {
+  if (failed_ || closed_ || video_format_.coding != AviVideoCoding::Mjpeg) return false;
+  JpegSourceRows rows;
+  rows.bytes = pixels;
+  rows.width = static_cast<uint32_t>(video_format_.width);
+  rows.height = static_cast<uint32_t>(video_format_.height);
+  rows.rowBytes = stride;
+  rows.bytesPerPixel = 4;
+  const std::vector<uint8_t> jpeg = EncodeJpeg(rows, quality);
+  return !jpeg.empty() && PutJpeg(jpeg);
 }
 
 size_t AviWriter::PutSound(std::span<const uint8_t> pcm) {

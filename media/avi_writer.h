@@ -74,6 +74,9 @@ class AviWriter {
   bool PutColour(std::span<const uint8_t> pixels, size_t stride);
   // An MJPEG frame: one complete JPEG picture of the stream's size.
   bool PutJpeg(std::span<const uint8_t> jpeg);
+  // An MJPEG frame from true-colour pixels (as PutColour takes them), encoded at `quality`
+  // (1-100) by the project's JPEG codec.
+  bool PutColourAsJpeg(std::span<const uint8_t> pixels, size_t stride, int quality);
   // PCM sound in whole sample frames (a partial frame at the end is not written). Returns the
   // bytes written.
   size_t PutSound(std::span<const uint8_t> pcm);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -198,6 +199,79 @@ TEST_F(AviReaderTest, OtherCodecsAreLeftToTheNextReader) {
   std::string error;
   EXPECT_EQ(OpenAviFrames(name, std::move(file), NameMode::Literal, error), nullptr);
   EXPECT_EQ(error, "") << "declined, not refused";
+}
+
+// Largest difference between two pictures of blue, green, red, x (the fourth byte ignored).
+int LargestDifference(const Bytes& a, const Bytes& b) {
+  int largest = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (i % 4 != 3) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+  }
+  return largest;
+}
+
+// MJPEG from GStreamer's jpegenc decodes as GStreamer's jpegdec decodes it (both over
+// libjpeg-turbo, but GStreamer converts the colours itself, rounding its own way); our writer's MJPEG frames are pictures djpeg
+// reads, and GStreamer finds all of them.
+TEST_F(AviReaderTest, MotionJpeg) {
+  if (!media_test::GstHas({"avimux", "avidemux", "jpegenc", "jpegdec", "videotestsrc", "videoconvert", "multifilesink"})) {
+    GTEST_SKIP() << "GStreamer's JPEG elements are not installed";
+  }
+  const std::string gst = folder_.PathOf("gst-mjpeg.avi");
+  ASSERT_TRUE(media_test::GstRun("videotestsrc num-buffers=6 pattern=ball ! video/x-raw,width=48,height=32,framerate=15/1 ! "
+                                 "jpegenc ! avimux ! filesink location='" + gst + "'"));
+  const Frames ours = ReadAll(gst);
+  ASSERT_TRUE(ours.opened) << ours.error;
+  EXPECT_EQ(ours.facts.bits, 24u);
+  ASSERT_EQ(ours.pictures.size(), 6u);
+  const Bytes decoded = media_test::GstAviFrames(gst, "jpegdec ! ");
+  const size_t frameBytes = 48 * 32 * 4;
+  ASSERT_EQ(decoded.size(), 6 * frameBytes);
+  for (size_t k = 0; k < 6; ++k) {
+    const Bytes want(decoded.begin() + long(k * frameBytes), decoded.begin() + long((k + 1) * frameBytes));
+    EXPECT_LE(LargestDifference(Bgrx(ours.pictures[k]), want), 6) << "frame " << k;
+  }
+
+  const std::string name = folder_.PathOf("ours-mjpeg.avi");
+  std::string error;
+  auto writer = AviWriter::Create(name, {AviVideoCoding::Mjpeg, 40, 24, 10, 1}, error);
+  ASSERT_TRUE(writer) << error;
+  std::vector<Bytes> frames;
+  for (int k = 0; k < 4; ++k) {
+    Bytes pixels(40 * 24 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<uint8_t>(i / 4 % 40 * 3 + i / 160 * 2 + k * 10 + i % 4 * 10);  // smooth shading
+    }
+    ASSERT_TRUE(writer->PutColourAsJpeg(pixels, 40 * 4, 95));
+    frames.push_back(pixels);
+  }
+  EXPECT_FALSE(writer->PutColour(frames[0], 40 * 4)) << "uncompressed frames into an MJPEG stream";
+  ASSERT_TRUE(writer->Close());
+  const Frames back = ReadAll(name);
+  ASSERT_TRUE(back.opened) << back.error;
+  ASSERT_EQ(back.pictures.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_LE(LargestDifference(Bgrx(back.pictures[k]), frames[k]), 12) << "frame " << k;
+
+  const std::filesystem::path pictures = folder_.Path() / "frames";
+  std::filesystem::create_directory(pictures);
+  ASSERT_TRUE(media_test::GstRun("filesrc location='" + name + "' ! avidemux ! multifilesink location='" +
+                                 (pictures / "%d.jpg").string() + "'"));
+  if (std::system("djpeg -version >/dev/null 2>&1") != 0 && std::system("command -v djpeg >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "djpeg is not installed";
+  }
+  for (int k = 0; k < 4; ++k) {
+    const std::string jpeg = (pictures / (std::to_string(k) + ".jpg")).string();
+    const std::string ppm = jpeg + ".ppm";
+    ASSERT_EQ(std::system(("djpeg -outfile '" + ppm + "' '" + jpeg + "' 2>/dev/null").c_str()), 0) << "frame " << k;
+    const Bytes p = testing_files::ReadFileBytes(ppm);
+    const std::string header = "P6\n40 24\n255\n";
+    ASSERT_GE(p.size(), header.size() + 40 * 24 * 3);
+    ASSERT_EQ(std::string(p.begin(), p.begin() + long(header.size())), header);
+    Bytes bgrx;
+    for (size_t i = header.size(); i + 2 < p.size(); i += 3) bgrx.insert(bgrx.end(), {p[i + 2], p[i + 1], p[i], 0});
+    EXPECT_LE(LargestDifference(bgrx, frames[k]), 12) << "frame " << k;
+    EXPECT_LE(LargestDifference(bgrx, Bgrx(back.pictures[k])), 2) << "frame " << k;
+  }
 }
 
 // Our writer's 8-bit frames: every palette change is in force from its frame on.
