@@ -10,6 +10,10 @@
 
 namespace media {
 
+// How 8-bit output's palettes are built: by the written box reduction, or with its colours
+// refined by a few k-means passes (slower, closer to the pictures).
+enum class PaletteQuality { Written, High };
+
 // The arguments of GFileOpen, with its defaults.
 struct GFileRequest {
   std::string name;
@@ -36,6 +40,7 @@ struct GFileRequest {
   const char* progressText = nullptr;
   GFileCallback callback = nullptr;
   NameMode mode = NameMode::Legacy;
+  PaletteQuality paletteQuality = PaletteQuality::Written;
 };
 
 // GFileOpen; on failure null with `reason` set (the callback has had "Error opening: ...").

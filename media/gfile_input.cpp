@@ -11,25 +11,8 @@
 #include "media/gfile.h"
 #include "media/gfile_geometry.h"
 #include "media/gfile_stage.h"
+#include "media/gfile_state.h"
 #include "media/open_progress.h"
-
-// The record's private part.
-struct GFileState {
-  std::unique_ptr<media::FrameReader> reader;
-  GFileCallback callback = nullptr;
-  std::string progressText;
-  std::string paletteFile;
-  uint32_t analysisLimit = 65536;
-  uint32_t firstPaletteIndex = 0;
-  uint32_t paletteCount = 256;
-  uint32_t reservedCount = 0;
-  uint32_t usableCount = 256;
-  uint32_t systemColours = 0;
-  uint32_t ditherMode = 0;
-  media::Picture frame;  // the last source frame fetched
-  bool haveFrame = false;
-  bool skipped = false;  // the frames before the range have been read past
-};
 
 namespace media {
 
@@ -103,11 +86,14 @@ void FetchOne(GFileInput& input, bool skipping) {
   GFileState& s = *input.state;
   std::string error;
   const StatusReceiver status(TellReaderStatus, &s);
+  const base::Palette before = s.frame.palette;
+  const bool hadFrame = s.haveFrame;
   const bool got = s.reader->Get(s.frame, error);
   const std::string notice = s.reader->TakeNotice();
   if (!notice.empty()) Tell(s, notice, 4);
   if (got) {
     s.haveFrame = true;
+    if (hadFrame && !s.frame.trueColour && !(s.frame.palette == before)) s.paletteChanged = true;
   } else if (!error.empty()) {
     ReportDamage(input, skipping);
   }
@@ -135,6 +121,9 @@ void ClearRecord(GFileInput& input) {
   input.state->frame = Picture();
   input.state->haveFrame = false;
   input.state->skipped = false;
+  input.state->paletteChanged = false;
+  input.state->conversion = OutputConversion();
+  input.state->analysis = AnalysisRun();
 }
 
 void FreeRecord(GFileInput* input) {
@@ -146,6 +135,24 @@ void FreeRecord(GFileInput* input) {
 }
 
 }  // namespace
+
+uint8_t TellInput(const GFileInput& input, const std::string& text, int kind) { return Tell(*input.state, text, kind); }
+
+bool FetchForOutput(GFileInput& input) {
+  GFileState& s = *input.state;
+  if (!s.skipped) SkipToRange(input);
+  s.paletteChanged = false;
+  const uint64_t needed = SourceFramesNeeded(input, input.outputFramesDelivered);
+  while (input.sourceFramesFetched < needed && input.sourceFramesFetched < input.framesInRange) {
+    FetchOne(input, false);
+    ++input.sourceFramesFetched;
+  }
+  ++input.outputFramesDelivered;
+  if (input.outputFramesDelivered >= input.outputFrameCount) input.atEnd = 1;
+  return s.haveFrame;
+}
+
+const Picture& ProcessedFrame(GFileInput& input, const FrameFilters&) { return input.state->frame; }
 
 GFileInput* OpenGFile(const GFileRequest& request, std::string& reason) {
   auto* input = static_cast<GFileInput*>(utilmalloc(sizeof(GFileInput)));
@@ -169,6 +176,9 @@ GFileInput* OpenGFile(const GFileRequest& request, std::string& reason) {
   input->keepAlpha = (request.flags & GFILE_KEEP_ALPHA) ? 1 : 0;
   input->resampling = (request.flags & GFILE_BOX_KERNEL) ? 2 : (request.flags & GFILE_TRIANGLE_KERNEL) ? 1 : 0;
   s.callback = request.callback;
+  s.request = request;
+  s.request.progressText = nullptr;  // the text is kept in progressText
+  s.paletteQuality = request.paletteQuality;
   s.paletteCount = request.paletteCount;
   s.reservedCount = std::min(request.reservedCount, (request.paletteCount + 1) / 2);
   s.usableCount = s.paletteCount - s.reservedCount;
@@ -281,14 +291,7 @@ extern "C" int GFileGet(GFileInput* input, int32_t median, uint32_t soften, uint
                   static_cast<long>(last));
     if (media::Tell(s, text, 0) != 0) return 0;
   }
-  if (!s.skipped) media::SkipToRange(*input);
-  const uint64_t needed = media::SourceFramesNeeded(*input, input->outputFramesDelivered);
-  while (input->sourceFramesFetched < needed && input->sourceFramesFetched < input->framesInRange) {
-    media::FetchOne(*input, false);
-    ++input->sourceFramesFetched;
-  }
-  ++input->outputFramesDelivered;
-  if (input->outputFramesDelivered >= input->outputFrameCount) input->atEnd = 1;
+  const bool haveFrame = media::FetchForOutput(*input);
   if (input->output == nullptr) {
     const size_t bytes = size_t{input->outputPitch} * static_cast<uint32_t>(input->windowHeight);
     input->output = static_cast<uint8_t*>(utilmalloc(static_cast<uint32_t>(bytes)));
@@ -298,9 +301,9 @@ extern "C" int GFileGet(GFileInput* input, int32_t median, uint32_t soften, uint
     }
     std::memset(input->output, 0, bytes);
   }
-  if (!s.haveFrame) return 1;  // nothing readable yet: the frame stays blank
+  if (!haveFrame) return 1;  // nothing readable yet: the frame stays blank
   std::string error;
-  if (!media::DeliverFrame(*input, s.frame, filters, error)) {
+  if (!media::DeliverFrame(*input, media::ProcessedFrame(*input, filters), filters, error)) {
     media::Tell(s, error, 2);
     return 0;
   }

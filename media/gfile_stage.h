@@ -1,16 +1,20 @@
 #pragma once
-// The frame stage of the generic frame input: the fetched source frame becomes the delivered
-// frame in the record's output buffer. This is where scaling, deinterlacing, the colour
-// filters of GFileGet and the colour reduction for 8-bit output plug in; until they exist the
-// frame is placed at its own size into the window (its copied area after the left and top
-// margins, the rest zero), 8-bit frames with their own palette, and true colour only into
-// 32-bit output.
+// The frame stage of the generic frame input: the fetched source frame, after the processing
+// chain, becomes the delivered frame in the record's output buffer: 32-bit pixels, or 8-bit
+// indices into an output palette taken over from the source, held fixed while source indices
+// are mapped into it, or rebuilt by colour analysis of the input (or of a palette file) every
+// time its countdown runs out.
 
 #include <moxutil.h>
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "media/frame_reader.h"
+#include "media/gfile.h"
 
 namespace media {
 
@@ -24,7 +28,38 @@ struct FrameFilters {
   uint32_t threshold = 0;
 };
 
-// False with `error` when the frame cannot be delivered in the output mode asked for.
+// The output conversion's state of one input record.
+struct OutputConversion {
+  // For true-colour sources: per 18-bit colour key the chosen entry + 256, 0 when not yet
+  // searched. Allocated on first use, cleared whenever the output palette changes.
+  std::vector<uint16_t> colourCache;
+  // For 8-bit sources: output entry per source index, and the palettes it was made for.
+  std::array<uint8_t, 256> remap{};
+  std::array<uint8_t, 768> remapSource{};
+  std::array<uint8_t, 768> remapOutput{};
+  bool remapValid = false;
+  // Palettes built by analysis: frames left before the next one, how many were made, and the
+  // first entry of the range the current one occupies (alternating with reserved entries).
+  uint32_t countdown = 0;
+  uint32_t palettesMade = 0;
+  uint32_t rangeFirst = 0;
+  bool paletteFixed = false;  // the analysis ended: the palette stays for the rest of the run
+  GFilePtr analysis;
+};
+
+// The state of a record used as an analysis input: a frame fetched but not yet counted (held
+// back when its palette changed), with its progress number.
+struct AnalysisRun {
+  bool held = false;
+  long heldNumber = 0;
+};
+
+// False with `error` when the frame cannot be delivered (the palette file cannot be opened).
 bool DeliverFrame(GFileInput& input, const Picture& frame, const FrameFilters& filters, std::string& error);
+
+// GFileBestPalette for C++ callers (gfile_best_palette.cpp).
+uint32_t BestPalette(GFileInput& analysis, std::span<uint8_t, 768> palette, const uint8_t* currentFrame,
+                     int32_t width, int32_t height, int32_t pitch, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom, const FrameFilters& filters);
 
 }  // namespace media

@@ -411,6 +411,15 @@ MOXAPI int GFileGet(GFileInput* input, int32_t median, uint32_t soften, uint32_t
                     int32_t brightness, float gamma, uint32_t threshold);
 MOXAPI void GFileReset(GFileInput* input);
 MOXAPI void GFileClose(GFileInput* input);
+/* Builds a palette from a run of frames of `analysis` (an input opened for palette analysis)
+ * into the 768 bytes of `palette`, placed so that `currentFrame` (the 8-bit frame on screen,
+ * width x height in rows `pitch` bytes apart, with its window margins; may be null) changes
+ * least. The frames are filtered as GFileGet's arguments say. Returns the frames the palette
+ * holds for (65536 when the input reached its end), 0 when cancelled or no colour was found. */
+MOXAPI uint32_t GFileBestPalette(GFileInput* analysis, uint8_t* palette, const uint8_t* currentFrame,
+                                 int32_t width, int32_t height, int32_t pitch, int32_t left, int32_t top,
+                                 int32_t right, int32_t bottom, int32_t median, uint32_t soften,
+                                 uint32_t levels, int32_t brightness, float gamma, uint32_t threshold);
 /* Reads the frame-input switches of a command line into the non-null results and removes them. */
 MOXAPI void GFileCommandLine(char* commandLine, uint32_t* flags, uint32_t* sourceRateNumerator,
                              uint32_t* sourceRateDenominator, uint32_t* outputRateNumerator,

@@ -361,15 +361,18 @@ TEST(RlaReader, FrameInputDeliversTrueColourOrTheScanlineError) {
     ASSERT_EQ(p.colour.size(), 4u * static_cast<size_t>(p.Width()) * static_cast<size_t>(p.Height()));
     EXPECT_EQ(p.colour[3], 4);  // the matte is the alpha
     // Through the generic frame input: 32-bit output, alpha kept when asked for; 8-bit output
-    // waits for colour reduction.
+    // through a palette built for the picture (its one near-black colour is the system black).
     for (const uint32_t flags : {0u, 0x100u, 1u}) {
       GFileInput* input = GFileOpen(path.c_str(), flags, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
                                     nullptr, nullptr);
       ASSERT_NE(input, nullptr);
       EXPECT_EQ(input->kind, GFILE_RLA);
       EXPECT_EQ(input->hasAlpha, 1);
-      EXPECT_EQ(GFileGet(input, 0, 0, 0, 100, 1.0f, 0), flags == 1u ? 0 : 1);
-      if (flags != 1u) {
+      EXPECT_EQ(GFileGet(input, 0, 0, 0, 100, 1.0f, 0), 1);
+      if (flags == 1u) {
+        EXPECT_EQ(input->output[0], 0);
+        EXPECT_EQ(std::vector<int>(input->outputPalette, input->outputPalette + 3), (std::vector<int>{0, 0, 0}));
+      } else {
         EXPECT_EQ(std::vector<int>(input->output, input->output + 4),
                   (std::vector<int>{p.colour[0], p.colour[1], p.colour[2], flags == 0x100u ? 4 : 0}));
       }
