@@ -46,6 +46,10 @@ struct GFileRequest {
 // GFileOpen; on failure null with `reason` set (the callback has had "Error opening: ...").
 GFileInput* OpenGFile(const GFileRequest& request, std::string& reason);
 
+// The frame duration the input itself gives (a Quarn or FLIC header's, a raw file's), as
+// Quarn headers store it; 0 when it has none (pictures).
+int32_t FrameDuration(const GFileInput& input);
+
 // Owns an open input for C++ callers.
 struct GFileCloser {
   void operator()(GFileInput* input) const { GFileClose(input); }

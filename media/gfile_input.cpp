@@ -138,6 +138,10 @@ void FreeRecord(GFileInput* input) {
 
 uint8_t TellInput(const GFileInput& input, const std::string& text, int kind) { return Tell(*input.state, text, kind); }
 
+int32_t FrameDuration(const GFileInput& input) {
+  return input.state && input.state->reader ? input.state->reader->FrameRate() : 0;
+}
+
 bool FetchForOutput(GFileInput& input) {
   GFileState& s = *input.state;
   if (!s.skipped) SkipToRange(input);

@@ -217,6 +217,86 @@ TEST_F(Mox, FramesOfOtherInputsComeFromTheFrameInput) {
   EXPECT_EQ(WEXITSTATUS(RunMox("frames " + WriteSample(dir_).string() + " " + (dir_ / "y").string() + " -- /S2").status), 2);
 }
 
+// A 24-bit TGA (top row first) of 8 x 4 pixels in four colours that depend on `k`.
+std::array<uint8_t, 3> SequenceColour(int k, int x, int y) {
+  const int quadrant = (x / 4) + 2 * (y / 2);
+  return {static_cast<uint8_t>(40 * k + 60 * quadrant), static_cast<uint8_t>(200 - 30 * k), static_cast<uint8_t>(50 * quadrant)};
+}
+
+void WriteSequenceTga(const fs::path& path, int k) {
+  std::vector<uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 4, 0, 24, 0x20};
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const auto c = SequenceColour(k, x, y);
+      b.insert(b.end(), {c[2], c[1], c[0]});
+    }
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// True-colour inputs get palettes built for them: one for the whole run by default, a new one
+// every second frame with /U2 (the palette countdown); each pixel comes back through its
+// palette within the 6-bit steps the colours are counted in. --rgb writes the 32-bit pixels.
+TEST_F(Mox, FramesOfTrueColourInputsGetBuiltPalettes) {
+  for (int k = 1; k <= 4; ++k) WriteSequenceTga(dir_ / ("seq" + std::to_string(k) + ".tga"), k);
+  const std::string pattern = "'" + (dir_ / "seq?.tga").string() + "*1-4'";
+  struct Case {
+    const char* switches;
+    std::vector<bool> sameAsBefore;  // frame k's palette equals frame k - 1's (from frame 1)
+  };
+  const Case cases[] = {{"", {true, true, true}}, {" -- /U2", {true, false, true}}};
+  for (const Case& c : cases) {
+    const fs::path out = dir_ / (std::string("out") + (c.switches[0] ? "2" : "1"));
+    ASSERT_EQ(RunMox("frames " + pattern + " " + out.string() + c.switches).status, 0) << c.switches;
+    EXPECT_FALSE(fs::exists(out / "frame_0004.idx"));
+    for (int k = 0; k < 4; ++k) {
+      const auto idx = ReadFileBytes(out / ("frame_000" + std::to_string(k) + ".idx"));
+      const auto pal = ReadFileBytes(out / ("frame_000" + std::to_string(k) + ".pal"));
+      ASSERT_EQ(idx.size(), 32u);
+      ASSERT_EQ(pal.size(), 768u);
+      for (int i = 0; i < 32; ++i) {
+        const auto want = SequenceColour(k + 1, i % 8, i / 8);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(pal[3 * idx[i] + ch], want[ch], 3) << c.switches << " frame " << k;
+      }
+      if (k > 0) {
+        const auto before = ReadFileBytes(out / ("frame_000" + std::to_string(k - 1) + ".pal"));
+        EXPECT_EQ(pal == before, c.sameAsBefore[k - 1]) << c.switches << " frame " << k;
+      }
+    }
+  }
+  const fs::path rgb = dir_ / "rgb";
+  ASSERT_EQ(RunMox("frames " + pattern + " " + rgb.string() + " --rgb").status, 0);
+  const auto pixels = ReadFileBytes(rgb / "frame_0002.rgb");
+  ASSERT_EQ(pixels.size(), 8u * 4u * 4u);
+  const auto want = SequenceColour(3, 5, 3);
+  const size_t at = 4 * (3 * 8 + 5);
+  EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + at, pixels.begin() + at + 4),
+            (std::vector<uint8_t>{want[2], want[1], want[0], 0}));
+  EXPECT_FALSE(fs::exists(rgb / "frame_0000.idx"));
+}
+
+// mox encode reduces true-colour pictures to 8 bits in one command, either palette quality.
+TEST_F(Mox, EncodeReducesTrueColourInputs) {
+  for (int k = 1; k <= 2; ++k) WriteSequenceTga(dir_ / ("pic" + std::to_string(k) + ".tga"), k);
+  for (const char* quality : {"written", "high"}) {
+    const fs::path file = dir_ / (std::string(quality) + ".qrn");
+    const MoxRun r = RunMox("encode '" + (dir_ / "pic?.tga").string() + "*1-2' " + file.string() +
+                            " --palette-quality " + quality);
+    ASSERT_EQ(r.status, 0) << quality;
+    EXPECT_NE(r.out.find(": 2 frames of 8 x 4"), std::string::npos) << r.out;
+    const fs::path out = dir_ / (std::string(quality) + "-frames");
+    ASSERT_EQ(RunMox("frames " + file.string() + " " + out.string()).status, 0);
+    const auto idx = ReadFileBytes(out / "frame_0001.idx");
+    const auto pal = ReadFileBytes(out / "frame_0001.pal");
+    ASSERT_EQ(idx.size(), 32u);
+    for (int i = 0; i < 32; ++i) {
+      const auto want = SequenceColour(2, i % 8, i / 8);
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(pal[3 * idx[i] + ch], want[ch], 3) << quality;
+    }
+  }
+  EXPECT_NE(RunMox("encode x.tga y.qrn --palette-quality best").status, 0);
+}
+
 TEST_F(Mox, UnopenableFilesFail) {
   EXPECT_NE(RunMox("info " + (dir_ / "missing.qrn").string()).status, 0);
   std::ofstream(dir_ / "junk.qrn") << "not an animation at all, just text that is long enough";

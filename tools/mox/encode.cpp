@@ -1,5 +1,6 @@
-// mox encode INPUT OUT.qrn [options]: writes a Quarn file from a FLIC, a raw frame file or a numbered
-// sequence of palettised pictures, with plain PCM audio tracks from wave files.
+// mox encode INPUT OUT.qrn [options]: writes a Quarn file from any input the generic frame input
+// reads (FLICs, raw frame files, pictures and numbered sequences of them, true colour included:
+// those get a palette built for them), with audio tracks from wave files.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +11,13 @@
 #include "quarn/frame_preparation.h"
 #include "quarn/writer.h"
 #include "media/frame_reader.h"
+#include "media/gfile.h"
 #include "sound/sound_input.h"
 #include "sound/track_compressor.h"
 #include "platform/stop_signal.h"
 #include "tools/mox/commands.h"
 #include "tools/mox/files.h"
+#include "tools/mox/gfile_input.h"
 
 namespace mox {
 
@@ -22,9 +25,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mox encode INPUT OUT.qrn [options]\n"
-    "  INPUT            an 8-bit FLIC animation (.fli, .flc), a raw frame file (RAWB),\n"
-    "                   an 8-bit PNG, GIF, BMP, PCX or TGA picture, or numbered pictures:\n"
-    "                   pic???.png, pic???.png*FIRST or pic???.png*FIRST-LAST\n"
+    "  INPUT            a FLIC animation (.fli, .flc), a raw frame file (RAWB), a Quarn file,\n"
+    "                   a PNG, GIF, BMP, PCX, TGA or RLA picture, or numbered pictures:\n"
+    "                   pic???.png, pic???.png*FIRST or pic???.png*FIRST-LAST; 8-bit frames\n"
+    "                   keep their palette, true-colour frames get one built for them\n"
+    "  --palette-quality written|high\n"
+    "                   how that palette is built: the box reduction (default), or refined\n"
+    "                   by k-means passes (slower, closer to the pictures)\n"
     "  --rate FPS       frames per second (default: the input's own, else 10)\n"
     "  --version 2|4    file version (default 4: full blocks may be doubled or halved)\n"
     "  --ring           add a ring frame for seamless looping\n"
@@ -90,6 +97,7 @@ int EncodeCommand(const Arguments& args) {
   std::string rate;
   quarn::BlockFit fit = quarn::BlockFit::Pad;
   bool keepIndices = false;
+  media::PaletteQuality paletteQuality = media::PaletteQuality::Written;
   std::array<std::unique_ptr<Track>, quarn::kTrackCount> tracks;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -110,6 +118,10 @@ int EncodeCommand(const Arguments& args) {
       options.displayFlags = a == "--interlaced" ? quarn::kFileInterlaced : quarn::kFileDoubled;
     } else if (a == "--rate" && hasValue) {
       rate = std::string(args[++i]);
+    } else if (a == "--palette-quality" && hasValue) {
+      const std::string_view quality = args[++i];
+      if (quality != "written" && quality != "high") return Fail("--palette-quality takes written or high");
+      paletteQuality = quality == "high" ? media::PaletteQuality::High : media::PaletteQuality::Written;
     } else if (a == "--version" && hasValue) {
       if (!ParseInt(args[++i], 2, 4, number) || number == 3) return Fail("--version takes 2 or 4");
       options.version = number == 2 ? quarn::Version::V2 : quarn::Version::V4;
@@ -175,26 +187,38 @@ int EncodeCommand(const Arguments& args) {
   options.nameLookup = kTyped;
   options.stopRequested = platform::StopRequested;
 
-  std::string error;
-  // The name is the user's own: the picture and raw-frame readers take it as typed.
-  const media::FrameReaderKind* kind = nullptr;
-  std::unique_ptr<media::FrameReader> source = media::OpenFrameInput(input, media::NameMode::Literal, error, &kind);
-  if (!source) return Fail(input + ": " + error);
+  // 8-bit output over the whole palette: 8-bit frames keep their palette and indices, and
+  // true-colour frames get all 256 entries (no system colours kept back: nothing here shows
+  // the files beside other programs' windows).
+  media::GFileRequest request;
+  request.flags = 1;
+  request.systemColours = 2;
+  request.paletteQuality = paletteQuality;
+  media::GFilePtr source = OpenAnyInput("encode", input, request);
+  if (!source) return 1;
   // Animations and raw frames number their colours with meaning; pictures each carry their own.
-  keepIndices = keepIndices || !PicturesOwnTheirPalettes(kind->code);
-  options.frameRate = source->FrameRate() != 0 ? source->FrameRate() : 100;
+  keepIndices = keepIndices || !PicturesOwnTheirPalettes(source->kind);
+  const int32_t ownRate = media::FrameDuration(*source);
+  options.frameRate = ownRate != 0 ? ownRate : 100;
   if (!rate.empty() && !RateToHeader(rate, options.frameRate)) return Fail("--rate takes frames per second");
 
+  const uint32_t sourceWidth = static_cast<uint32_t>(source->windowWidth);
+  const uint32_t sourceHeight = static_cast<uint32_t>(source->windowHeight);
   media::Picture picture;
-  if (!source->Get(picture, error)) {
+  picture.pixels = base::Surface(static_cast<int>(sourceWidth), static_cast<int>(sourceHeight));
+  // The next frame's indices and palette into `picture`; false when it cannot be delivered.
+  const auto next = [&] {
+    if (!GFileGet(source.get(), 0, 0, 0, 100, 1.0f, 0)) return false;
+    for (uint32_t y = 0; y < sourceHeight; ++y) {
+      std::copy_n(source->output + size_t{y} * source->outputPitch, sourceWidth, picture.pixels.Row(static_cast<int>(y)));
+    }
+    picture.palette = base::Palette(std::span<const uint8_t, 768>(source->outputPalette));
+    return true;
+  };
+  if (picture.pixels.Empty() || !next()) {
     if (Interrupted()) return 1;
-    return Fail(input + ": " + (error.empty() ? "no frames" : error));
+    return Fail(input + ": the first frame cannot be delivered");
   }
-  if (picture.trueColour) {
-    return Fail(input + ": the frames are true colour, which needs colour reduction to 8-bit frames (not available yet)");
-  }
-  const uint32_t sourceWidth = static_cast<uint32_t>(picture.pixels.Width());
-  const uint32_t sourceHeight = static_cast<uint32_t>(picture.pixels.Height());
   options.width = quarn::FittedSide(sourceWidth, fit);
   options.height = quarn::FittedSide(sourceHeight, fit);
   if (options.width == 0 || options.height == 0) {
@@ -262,10 +286,13 @@ int EncodeCommand(const Arguments& args) {
       }
     }
     ++frame;
-    if (!source->Get(picture, error)) break;
+    if (source->atEnd) break;
+    if (!next()) {
+      if (Interrupted()) return 1;
+      return Fail(input + ": frame " + std::to_string(frame) + " cannot be delivered");
+    }
   }
-  if (Interrupted()) return 1;  // a read cut short by the stop is no damage
-  if (!error.empty()) return Fail(input + ": " + error);
+  if (Interrupted()) return 1;
   for (size_t k = 0; k < tracks.size(); ++k) {
     const Track* t = tracks[k].get();
     if (t == nullptr) continue;

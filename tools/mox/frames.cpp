@@ -1,8 +1,9 @@
-// mox frames INPUT OUTDIR [--png] [-- SWITCHES]: for a Quarn file, decodes every frame in file
-// order, the ring frame included, into one persistent 8-bit target as a player stepping from
-// frame 0 would; any other input gives the frames the generic frame input delivers in 8-bit
+// mox frames INPUT OUTDIR [--png] [--rgb] [-- SWITCHES]: for a Quarn file, decodes every frame in
+// file order, the ring frame included, into one persistent 8-bit target as a player stepping
+// from frame 0 would; any other input gives the frames the generic frame input delivers in 8-bit
 // output (frames.h). Each picture's indices and palette are written (and a PNG through the
-// palette); each frame's files appear only once all of them are written whole.
+// palette), or with --rgb its 32-bit pixels; each frame's files appear only once all of them are
+// written whole.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -53,6 +54,39 @@ bool WriteFrameFiles(const std::filesystem::path& outDir, uint32_t k, std::span<
   return ok;
 }
 
+std::array<std::filesystem::path, 2> RgbFramePaths(const std::filesystem::path& outDir, uint32_t k) {
+  return {outDir / FrameName(k, "rgb"), outDir / FrameName(k, "png")};
+}
+
+bool WriteRgbFrameFiles(const std::filesystem::path& outDir, uint32_t k, std::span<const uint8_t> pixels, size_t width,
+                        size_t height, bool png) {
+  const auto paths = RgbFramePaths(outDir, k);
+  platform::OutputFile out;
+  bool ok = WriteBytes(out, paths[0], pixels.data(), pixels.size());
+  if (ok && png) {
+    platform::RgbImage image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels = std::vector<uint8_t>(width * height * 3);
+    for (size_t i = 0; i < width * height; ++i) {
+      for (size_t c = 0; c < 3; ++c) image.pixels[3 * i + c] = pixels[4 * i + 2 - c];
+    }
+    ok = platform::WritePng(image, paths[1].string());
+  }
+  ok = ok && out.Commit(platform::Durability::Unsynced);
+  if (!ok) std::fprintf(stderr, "mox frames: cannot write frame %u into '%s'\n", k, outDir.string().c_str());
+  return ok;
+}
+
+std::vector<std::filesystem::path> FrameFileNames(const std::filesystem::path& outDir, uint32_t k, FrameFileKinds kinds) {
+  if (kinds.rgb) {
+    const auto paths = RgbFramePaths(outDir, k);
+    return {paths.begin(), paths.begin() + (kinds.png ? 2 : 1)};
+  }
+  const auto paths = FramePaths(outDir, k);
+  return {paths.begin(), paths.begin() + (kinds.png ? 3 : 2)};
+}
+
 bool MakeDirectory(const std::filesystem::path& outDir) {
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
@@ -62,7 +96,7 @@ bool MakeDirectory(const std::filesystem::path& outDir) {
 }
 
 int FramesCommand(const Arguments& args) {
-  bool png = false;
+  FrameFileKinds kinds;
   bool switches = false;
   std::string switchLine;
   Arguments positional;
@@ -72,19 +106,21 @@ int FramesCommand(const Arguments& args) {
     } else if (a == "--") {
       switches = true;
     } else if (a == "--png") {
-      png = true;
+      kinds.png = true;
+    } else if (a == "--rgb") {
+      kinds.rgb = true;
     } else {
       positional.push_back(a);
     }
   }
   if (positional.size() != 2) {
-    std::fputs("usage: mox frames INPUT OUTDIR [--png] [-- SWITCHES]\n", stderr);
+    std::fputs("usage: mox frames INPUT OUTDIR [--png] [--rgb] [-- SWITCHES]\n", stderr);
     return 2;
   }
   const std::string name(positional[0]);
   const std::filesystem::path outDir(positional[1]);
   InputAnim anim(name, kQuarnOpenAsStored);
-  if (!anim) return InputFrames(name, outDir, png, switchLine);
+  if (!anim) return InputFrames(name, outDir, kinds, switchLine);
   if (switches) {
     std::fputs("mox frames: the switches after '--' are for inputs other than Quarn files\n", stderr);
     return 2;
@@ -94,20 +130,30 @@ int FramesCommand(const Arguments& args) {
   const uint32_t width = anim->width;
   const uint32_t height = anim->height;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
+  std::vector<uint8_t> rgb(kinds.rgb ? pixels.size() * 4 : 0, 0);
   if (!pixels.empty()) QuarnSetTarget(anim.get(), 0, 0, width, height, pixels.data(), 0);
   const uint32_t frames = anim->frameCount + (anim->fileFlags & 1u);
   // Every name is checked before the first is written.
   for (uint32_t k = 0; k < frames; ++k) {
-    const auto paths = FramePaths(outDir, k);
-    for (size_t i = 0; i < (png ? 3u : 2u); ++i) {
-      if (RefuseOutputOverInput("frames", anim.Identity(), name, paths[i].string())) return 1;
+    for (const auto& path : FrameFileNames(outDir, k, kinds)) {
+      if (RefuseOutputOverInput("frames", anim.Identity(), name, path.string())) return 1;
     }
   }
   int status = 0;
   for (uint32_t k = 0; k < frames; ++k) {
     if (Interrupted()) return 1;
     QuarnDecodeFrame(anim.get());
-    if (!WriteFrameFiles(outDir, k, pixels, width, height, anim->palette, png)) return 1;
+    if (kinds.rgb) {
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint8_t* c = anim->palette + 3 * pixels[i];
+        rgb[4 * i] = c[2];
+        rgb[4 * i + 1] = c[1];
+        rgb[4 * i + 2] = c[0];
+      }
+      if (!WriteRgbFrameFiles(outDir, k, rgb, width, height, kinds.png)) return 1;
+    } else if (!WriteFrameFiles(outDir, k, pixels, width, height, anim->palette, kinds.png)) {
+      return 1;
+    }
     // Stepping past the last frame would go back to the start, which a pipe cannot do.
     if (k + 1 < frames) QuarnAdvance(anim.get());
   }

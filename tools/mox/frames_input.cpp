@@ -1,6 +1,6 @@
 // mox frames on inputs other than Quarn files: the frames the generic frame input delivers in
 // 8-bit output, from frame_0000, each as width x height indices (top row first) and a 768-byte
-// palette.
+// palette; or in 32-bit output as width x height x 4 bytes.
 #include <moxutil.h>
 
 #include <array>
@@ -14,34 +14,32 @@
 
 namespace mox {
 
-int InputFrames(const std::string& name, const std::filesystem::path& outDir, bool png, const std::string& switchLine) {
+int InputFrames(const std::string& name, const std::filesystem::path& outDir, FrameFileKinds kinds,
+                const std::string& switchLine) {
   media::GFileRequest request;
   request.flags = 1;
   FrameFilters filters;
   if (!ReadFrameSwitches("frames", switchLine, request, filters)) return 2;
-  // The frames are written as indices: without a colour mode the first 8-bit one is used.
-  if ((request.flags & 7) == 0) request.flags |= 1;
+  // Indices need an 8-bit colour mode (without one the first is used); --rgb asks for 32 bits.
+  if (kinds.rgb) {
+    request.flags &= ~7u;
+  } else if ((request.flags & 7) == 0) {
+    request.flags |= 1;
+  }
   media::GFilePtr input = OpenAnyInput("frames", name, request);
   if (!input) return 1;
-  if (input->readerBits > 8) {
-    std::fprintf(stderr,
-                 "mox frames: '%s' has true-colour frames; writing them as 8-bit frames needs colour reduction, "
-                 "which is not available yet\n",
-                 name.c_str());
-    return 1;
-  }
   const auto identity = platform::IdentityOf(name, kTyped);
   const uint32_t frames = input->outputFrameCount;
   for (uint32_t k = 0; k < frames; ++k) {
-    const auto paths = FramePaths(outDir, k);
-    for (size_t i = 0; i < (png ? 3u : 2u); ++i) {
-      if (RefuseOutputOverInput("frames", identity, name, paths[i].string())) return 1;
+    for (const auto& path : FrameFileNames(outDir, k, kinds)) {
+      if (RefuseOutputOverInput("frames", identity, name, path.string())) return 1;
     }
   }
   if (!MakeDirectory(outDir)) return 1;
   const size_t width = static_cast<size_t>(input->windowWidth);
   const size_t height = static_cast<size_t>(input->windowHeight);
-  std::vector<uint8_t> pixels(width * height);
+  const size_t pixelBytes = kinds.rgb ? 4 : 1;
+  std::vector<uint8_t> pixels(width * height * pixelBytes);
   for (uint32_t k = 0; k < frames; ++k) {
     if (Interrupted()) return 1;
     if (!GFileGet(input.get(), filters.median, filters.soften, filters.levels, filters.brightness, filters.gamma,
@@ -49,10 +47,13 @@ int InputFrames(const std::string& name, const std::filesystem::path& outDir, bo
       std::fprintf(stderr, "mox frames: frame %u of '%s' cannot be delivered\n", k, name.c_str());
       return 1;
     }
+    const size_t rowBytes = width * pixelBytes;
     for (size_t y = 0; y < height; ++y) {
-      std::copy_n(input->output + y * input->outputPitch, width, pixels.begin() + static_cast<ptrdiff_t>(y * width));
+      std::copy_n(input->output + y * input->outputPitch, rowBytes, pixels.begin() + static_cast<ptrdiff_t>(y * rowBytes));
     }
-    if (!WriteFrameFiles(outDir, k, pixels, width, height, input->outputPalette, png)) return 1;
+    const bool written = kinds.rgb ? WriteRgbFrameFiles(outDir, k, pixels, width, height, kinds.png)
+                                   : WriteFrameFiles(outDir, k, pixels, width, height, input->outputPalette, kinds.png);
+    if (!written) return 1;
   }
   return 0;
 }

@@ -16,7 +16,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", "info INPUT                 header fields of a Quarn file; kind, size, frames, rate of others",
      mox::InfoCommand},
-    {"frames", "frames INPUT OUTDIR [--png] [-- SWITCHES]  every frame as indices and palette", mox::FramesCommand},
+    {"frames", "frames INPUT OUTDIR [--png] [--rgb] [-- SWITCHES]  every frame as indices and palette (or 32-bit pixels)", mox::FramesCommand},
     {"encode", "encode INPUT OUT.qrn [...]   a Quarn file from FLICs, raw frames or pictures (--help)", mox::EncodeCommand},
     {"convert", "convert INPUT OUTPUT [...]  any input to a Quarn file, FLC, AVI or pictures (--help)",
      mox::ConvertCommand},
