@@ -27,7 +27,7 @@ std::vector<base::Rgb> ReduceColours(std::span<const uint32_t> histogram, int ta
 
 // A few k-means passes over the histogram starting at `colours` (moves each colour to the mean
 // of the keys nearest to it); the count and order of the colours stay.
-void RefineColours(std::span<const uint32_t> histogram, std::vector<base::Rgb>& colours, int passes = 6);
+void RefineColours(std::span<const uint32_t> histogram, std::vector<base::Rgb>& colours, int passes = 10);
 
 // Where new colours go: `slots` consecutive entries from `firstSlot`, compared against the
 // palette's current colours there; `usage` counts each entry's pixels in the frame on screen.

@@ -3,6 +3,7 @@
 #include "media/gfile_stage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "media/best_palette.h"
@@ -136,9 +137,37 @@ bool RefreshPalette(GFileInput& input, const FrameFilters& filters, bool& change
   return true;
 }
 
-uint8_t NearestEntry(OutputConversion& c, const uint8_t* palette, uint32_t first, uint32_t count, uint32_t key) {
+// The entry nearest to the middle of the 8-bit colours a key stands for, on full 8-bit
+// components (in quarter steps): the finer search of the high palette quality.
+uint32_t NearestEntryFine(const uint8_t* palette, uint32_t first, uint32_t count, uint32_t key) {
+  const int r = static_cast<int>(KeyRed(key)) * 16 + 6;
+  const int g = static_cast<int>(KeyGreen(key)) * 16 + 6;
+  const int b = static_cast<int>(KeyBlue(key)) * 16 + 6;
+  uint32_t best = first;
+  int bestDistance = INT32_MAX;
+  for (uint32_t e = first; e < first + count; ++e) {
+    const uint8_t* p = palette + 3 * e;
+    const int dr = r - 4 * p[0];
+    const int dg = g - 4 * p[1];
+    const int db = b - 4 * p[2];
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = e;
+    }
+  }
+  return best;
+}
+
+uint8_t NearestEntry(OutputConversion& c, const uint8_t* palette, uint32_t first, uint32_t count, uint32_t key,
+                     PaletteQuality quality) {
   uint16_t& cached = c.colourCache[key];
   if (cached >= 256) return static_cast<uint8_t>(cached - 256);
+  if (quality == PaletteQuality::High) {
+    const uint32_t e = NearestEntryFine(palette, first, count, key);
+    cached = static_cast<uint16_t>(e + 256);
+    return static_cast<uint8_t>(e);
+  }
   const auto sq = SquaredDifferences();
   const uint32_t r = KeyRed(key) * 64;
   const uint32_t g = KeyGreen(key) * 64;
@@ -161,11 +190,12 @@ uint8_t NearestEntry(OutputConversion& c, const uint8_t* palette, uint32_t first
 void WriteMappedColour(GFileInput& input, const Picture& frame, const CopyArea& a, uint32_t first, uint32_t count) {
   OutputConversion& c = input.state->conversion;
   if (c.colourCache.empty()) c.colourCache.assign(kColourKeys, 0);
+  const PaletteQuality quality = input.state->paletteQuality;
   for (int r = 0; r < a.rows; ++r) {
     uint8_t* out = OutputRow(input, a, r, 1);
     const uint8_t* in = ColourRow(frame, input.cropSourceY + r, input.cropSourceX);
     for (int x = 0; x < a.columns; ++x, in += 4) {
-      out[x] = NearestEntry(c, input.outputPalette, first, count, ColourKey(in[2], in[1], in[0]));
+      out[x] = NearestEntry(c, input.outputPalette, first, count, ColourKey(in[2], in[1], in[0]), quality);
     }
   }
 }

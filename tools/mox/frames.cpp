@@ -78,13 +78,13 @@ bool WriteRgbFrameFiles(const std::filesystem::path& outDir, uint32_t k, std::sp
   return ok;
 }
 
-std::vector<std::filesystem::path> FrameFileNames(const std::filesystem::path& outDir, uint32_t k, FrameFileKinds kinds) {
-  if (kinds.rgb) {
+std::vector<std::filesystem::path> FrameFileNames(const std::filesystem::path& outDir, uint32_t k, FrameOptions options) {
+  if (options.rgb) {
     const auto paths = RgbFramePaths(outDir, k);
-    return {paths.begin(), paths.begin() + (kinds.png ? 2 : 1)};
+    return {paths.begin(), paths.begin() + (options.png ? 2 : 1)};
   }
   const auto paths = FramePaths(outDir, k);
-  return {paths.begin(), paths.begin() + (kinds.png ? 3 : 2)};
+  return {paths.begin(), paths.begin() + (options.png ? 3 : 2)};
 }
 
 bool MakeDirectory(const std::filesystem::path& outDir) {
@@ -96,31 +96,34 @@ bool MakeDirectory(const std::filesystem::path& outDir) {
 }
 
 int FramesCommand(const Arguments& args) {
-  FrameFileKinds kinds;
+  FrameOptions options;
   bool switches = false;
   std::string switchLine;
   Arguments positional;
-  for (std::string_view a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
     if (switches) {
       switchLine += std::string(a) + " ";
     } else if (a == "--") {
       switches = true;
     } else if (a == "--png") {
-      kinds.png = true;
+      options.png = true;
     } else if (a == "--rgb") {
-      kinds.rgb = true;
+      options.rgb = true;
+    } else if (a == "--palette-quality" && i + 1 < args.size() && (args[i + 1] == "written" || args[i + 1] == "high")) {
+      options.quality = args[++i] == "high" ? media::PaletteQuality::High : media::PaletteQuality::Written;
     } else {
       positional.push_back(a);
     }
   }
   if (positional.size() != 2) {
-    std::fputs("usage: mox frames INPUT OUTDIR [--png] [--rgb] [-- SWITCHES]\n", stderr);
+    std::fputs("usage: mox frames INPUT OUTDIR [--png] [--rgb] [--palette-quality written|high] [-- SWITCHES]\n", stderr);
     return 2;
   }
   const std::string name(positional[0]);
   const std::filesystem::path outDir(positional[1]);
   InputAnim anim(name, kQuarnOpenAsStored);
-  if (!anim) return InputFrames(name, outDir, kinds, switchLine);
+  if (!anim) return InputFrames(name, outDir, options, switchLine);
   if (switches) {
     std::fputs("mox frames: the switches after '--' are for inputs other than Quarn files\n", stderr);
     return 2;
@@ -130,12 +133,12 @@ int FramesCommand(const Arguments& args) {
   const uint32_t width = anim->width;
   const uint32_t height = anim->height;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
-  std::vector<uint8_t> rgb(kinds.rgb ? pixels.size() * 4 : 0, 0);
+  std::vector<uint8_t> rgb(options.rgb ? pixels.size() * 4 : 0, 0);
   if (!pixels.empty()) QuarnSetTarget(anim.get(), 0, 0, width, height, pixels.data(), 0);
   const uint32_t frames = anim->frameCount + (anim->fileFlags & 1u);
   // Every name is checked before the first is written.
   for (uint32_t k = 0; k < frames; ++k) {
-    for (const auto& path : FrameFileNames(outDir, k, kinds)) {
+    for (const auto& path : FrameFileNames(outDir, k, options)) {
       if (RefuseOutputOverInput("frames", anim.Identity(), name, path.string())) return 1;
     }
   }
@@ -143,15 +146,15 @@ int FramesCommand(const Arguments& args) {
   for (uint32_t k = 0; k < frames; ++k) {
     if (Interrupted()) return 1;
     QuarnDecodeFrame(anim.get());
-    if (kinds.rgb) {
+    if (options.rgb) {
       for (size_t i = 0; i < pixels.size(); ++i) {
         const uint8_t* c = anim->palette + 3 * pixels[i];
         rgb[4 * i] = c[2];
         rgb[4 * i + 1] = c[1];
         rgb[4 * i + 2] = c[0];
       }
-      if (!WriteRgbFrameFiles(outDir, k, rgb, width, height, kinds.png)) return 1;
-    } else if (!WriteFrameFiles(outDir, k, pixels, width, height, anim->palette, kinds.png)) {
+      if (!WriteRgbFrameFiles(outDir, k, rgb, width, height, options.png)) return 1;
+    } else if (!WriteFrameFiles(outDir, k, pixels, width, height, anim->palette, options.png)) {
       return 1;
     }
     // Stepping past the last frame would go back to the start, which a pipe cannot do.

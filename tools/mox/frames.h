@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "media/gfile.h"
 #include "platform/output_file.h"
 
 namespace mox {
@@ -29,21 +30,22 @@ std::array<std::filesystem::path, 2> RgbFramePaths(const std::filesystem::path& 
 bool WriteRgbFrameFiles(const std::filesystem::path& outDir, uint32_t k, std::span<const uint8_t> pixels, size_t width,
                         size_t height, bool png);
 
-// What `mox frames` writes of each frame.
-struct FrameFileKinds {
+// What `mox frames` writes of each frame, and how palettes for true-colour inputs are built.
+struct FrameOptions {
   bool png = false;  // the picture as a PNG as well
   bool rgb = false;  // 32-bit pixels instead of indices and palette
+  media::PaletteQuality quality = media::PaletteQuality::Written;
 };
 
 // The names of frame k's files.
-std::vector<std::filesystem::path> FrameFileNames(const std::filesystem::path& outDir, uint32_t k, FrameFileKinds kinds);
+std::vector<std::filesystem::path> FrameFileNames(const std::filesystem::path& outDir, uint32_t k, FrameOptions options);
 
 // The frames of any input other than a Quarn file, as GFileGet delivers them in 8-bit output
 // (or 32-bit output with `rgb`), opened with the frame-input switches of `switchLine`
 // (GFileCommandLine's) over the defaults of the tool: colour mode 1, analysis limit 65536,
 // palette entries 0-255, none reserved, system-colour mode 0, dither mode 0, no filters.
 // True-colour inputs get a palette built for them.
-int InputFrames(const std::string& name, const std::filesystem::path& outDir, FrameFileKinds kinds,
+int InputFrames(const std::string& name, const std::filesystem::path& outDir, FrameOptions options,
                 const std::string& switchLine);
 
 }  // namespace mox
