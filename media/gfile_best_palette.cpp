@@ -15,24 +15,22 @@ namespace {
 
 // Counts every pixel of the frame's copied window; the rest of the window (its margins) counts
 // toward black: the margin area is the window's area minus the copied area.
-void CountFrame(const GFileInput& input, const Picture& frame, std::vector<uint32_t>& histogram) {
-  const int columns = std::max(0, std::min(input.copyWidth, frame.Width() - input.cropSourceX));
-  const int rows = std::max(0, std::min(input.copyHeight, frame.Height() - input.cropSourceY));
-  if (frame.trueColour) {
+void CountFrame(const GFileInput& input, const FrameView& frame, std::vector<uint32_t>& histogram) {
+  const int columns = std::max(0, std::min(input.copyWidth, frame.width - input.cropSourceX));
+  const int rows = std::max(0, std::min(input.copyHeight, frame.height - input.cropSourceY));
+  if (frame.TrueColour()) {
     for (int r = 0; r < rows; ++r) {
-      const uint8_t* in = frame.colour.data() + (static_cast<size_t>(input.cropSourceY + r) *
-                                                     static_cast<size_t>(frame.colourWidth) +
-                                                 static_cast<size_t>(input.cropSourceX)) * 4;
+      const uint8_t* in = frame.ColourRow(input.cropSourceY + r, input.cropSourceX);
       for (int x = 0; x < columns; ++x, in += 4) ++histogram[ColourKey(in[2], in[1], in[0])];
     }
   } else {
     uint32_t keys[256];
     for (uint32_t e = 0; e < 256; ++e) {
-      const base::Rgb c = frame.palette[e];
+      const base::Rgb c = (*frame.palette)[e];
       keys[e] = ColourKey(c.red, c.green, c.blue);
     }
     for (int r = 0; r < rows; ++r) {
-      const uint8_t* in = frame.pixels.Row(input.cropSourceY + r) + input.cropSourceX;
+      const uint8_t* in = frame.pixels->Row(input.cropSourceY + r) + input.cropSourceX;
       for (int x = 0; x < columns; ++x) ++histogram[keys[in[x]]];
     }
   }

@@ -156,7 +156,16 @@ bool FetchForOutput(GFileInput& input) {
   return s.haveFrame;
 }
 
-const Picture& ProcessedFrame(GFileInput& input, const FrameFilters&) { return input.state->frame; }
+FrameView ProcessedFrame(GFileInput& input, const FrameFilters& filters) {
+  GFileState& s = *input.state;
+  const WorkFrame* processed = s.processor.Run(s.frame, SettingsFor(input, s.ditherMode, filters));
+  if (processed == nullptr) return FrameView::Of(s.frame);
+  FrameView v;
+  v.width = processed->width;
+  v.height = processed->height;
+  v.colour = processed->pixels.data();
+  return v;
+}
 
 GFileInput* OpenGFile(const GFileRequest& request, std::string& reason) {
   auto* input = static_cast<GFileInput*>(utilmalloc(sizeof(GFileInput)));
@@ -306,6 +315,7 @@ extern "C" int GFileGet(GFileInput* input, int32_t median, uint32_t soften, uint
     std::memset(input->output, 0, bytes);
   }
   if (!haveFrame) return 1;  // nothing readable yet: the frame stays blank
+  if (!s.frame.trueColour) std::memcpy(input->sourcePalette, s.frame.palette.Bytes().data(), sizeof input->sourcePalette);
   std::string error;
   if (!media::DeliverFrame(*input, media::ProcessedFrame(*input, filters), filters, error)) {
     media::Tell(s, error, 2);

@@ -24,19 +24,15 @@ struct CopyArea {
   int rows = 0;
 };
 
-CopyArea AreaOf(const GFileInput& input, const Picture& frame) {
+CopyArea AreaOf(const GFileInput& input, const FrameView& frame) {
   CopyArea a;
   a.destX = input.marginLeft < 0 ? -input.marginLeft : 0;
   a.destY = input.marginTop < 0 ? -input.marginTop : 0;
-  a.columns = std::min({input.copyWidth, frame.Width() - input.cropSourceX, input.windowWidth - a.destX});
-  a.rows = std::min({input.copyHeight, frame.Height() - input.cropSourceY, input.windowHeight - a.destY});
+  a.columns = std::min({input.copyWidth, frame.width - input.cropSourceX, input.windowWidth - a.destX});
+  a.rows = std::min({input.copyHeight, frame.height - input.cropSourceY, input.windowHeight - a.destY});
   a.columns = std::max(a.columns, 0);
   a.rows = std::max(a.rows, 0);
   return a;
-}
-
-const uint8_t* ColourRow(const Picture& frame, int y, int x) {
-  return frame.colour.data() + (static_cast<size_t>(y) * static_cast<size_t>(frame.colourWidth) + static_cast<size_t>(x)) * 4;
 }
 
 uint8_t* OutputRow(GFileInput& input, const CopyArea& a, int r, size_t pixelBytes) {
@@ -44,20 +40,20 @@ uint8_t* OutputRow(GFileInput& input, const CopyArea& a, int r, size_t pixelByte
          pixelBytes * static_cast<uint32_t>(a.destX);
 }
 
-void WriteTrueColour(GFileInput& input, const Picture& frame, const CopyArea& a) {
+void WriteTrueColour(GFileInput& input, const FrameView& frame, const CopyArea& a) {
   for (int r = 0; r < a.rows; ++r) {
     uint8_t* out = OutputRow(input, a, r, 4);
     const int sy = input.cropSourceY + r;
-    if (frame.trueColour) {
-      std::memcpy(out, ColourRow(frame, sy, input.cropSourceX), static_cast<size_t>(a.columns) * 4);
+    if (frame.TrueColour()) {
+      std::memcpy(out, frame.ColourRow(sy, input.cropSourceX), static_cast<size_t>(a.columns) * 4);
       if (!input.keepAlpha) {
         for (int c = 0; c < a.columns; ++c) out[4 * c + 3] = 0;
       }
       continue;
     }
-    const uint8_t* in = frame.pixels.Row(sy) + input.cropSourceX;
+    const uint8_t* in = frame.pixels->Row(sy) + input.cropSourceX;
     for (int c = 0; c < a.columns; ++c) {
-      const base::Rgb rgb = frame.palette[in[c]];
+      const base::Rgb rgb = (*frame.palette)[in[c]];
       out[4 * c] = rgb.blue;
       out[4 * c + 1] = rgb.green;
       out[4 * c + 2] = rgb.red;
@@ -68,9 +64,9 @@ void WriteTrueColour(GFileInput& input, const Picture& frame, const CopyArea& a)
 
 // The palette is rebuilt by analysis for true-colour frames, a palette file, a palette method
 // other than 0 or a palette that should change during the run.
-bool PaletteByAnalysis(const GFileInput& input, const Picture& frame) {
+bool PaletteByAnalysis(const GFileInput& input, const FrameView& frame) {
   const GFileState& s = *input.state;
-  return !s.paletteFile.empty() || PaletteMethod(input) != 0 || frame.trueColour || input.sourceBits > 8 ||
+  return !s.paletteFile.empty() || PaletteMethod(input) != 0 || frame.TrueColour() || input.sourceBits > 8 ||
          s.analysisLimit < 32000;
 }
 
@@ -187,23 +183,23 @@ uint8_t NearestEntry(OutputConversion& c, const uint8_t* palette, uint32_t first
   return static_cast<uint8_t>(best);
 }
 
-void WriteMappedColour(GFileInput& input, const Picture& frame, const CopyArea& a, uint32_t first, uint32_t count) {
+void WriteMappedColour(GFileInput& input, const FrameView& frame, const CopyArea& a, uint32_t first, uint32_t count) {
   OutputConversion& c = input.state->conversion;
   if (c.colourCache.empty()) c.colourCache.assign(kColourKeys, 0);
   const PaletteQuality quality = input.state->paletteQuality;
   for (int r = 0; r < a.rows; ++r) {
     uint8_t* out = OutputRow(input, a, r, 1);
-    const uint8_t* in = ColourRow(frame, input.cropSourceY + r, input.cropSourceX);
+    const uint8_t* in = frame.ColourRow(input.cropSourceY + r, input.cropSourceX);
     for (int x = 0; x < a.columns; ++x, in += 4) {
       out[x] = NearestEntry(c, input.outputPalette, first, count, ColourKey(in[2], in[1], in[0]), quality);
     }
   }
 }
 
-void WriteIndices(GFileInput& input, const Picture& frame, const CopyArea& a, const uint8_t* remap) {
+void WriteIndices(GFileInput& input, const FrameView& frame, const CopyArea& a, const uint8_t* remap) {
   for (int r = 0; r < a.rows; ++r) {
     uint8_t* out = OutputRow(input, a, r, 1);
-    const uint8_t* in = frame.pixels.Row(input.cropSourceY + r) + input.cropSourceX;
+    const uint8_t* in = frame.pixels->Row(input.cropSourceY + r) + input.cropSourceX;
     if (remap == nullptr) {
       std::memcpy(out, in, static_cast<size_t>(a.columns));
     } else {
@@ -229,10 +225,22 @@ const uint8_t* Remap(GFileInput& input, uint32_t first, uint32_t count) {
 
 }  // namespace
 
-bool DeliverFrame(GFileInput& input, const Picture& frame, const FrameFilters& filters, std::string& error) {
+FrameView FrameView::Of(const Picture& picture) {
+  FrameView v;
+  v.width = picture.Width();
+  v.height = picture.Height();
+  if (picture.trueColour) {
+    v.colour = picture.colour.data();
+  } else {
+    v.pixels = &picture.pixels;
+    v.palette = &picture.palette;
+  }
+  return v;
+}
+
+bool DeliverFrame(GFileInput& input, const FrameView& frame, const FrameFilters& filters, std::string& error) {
   GFileState& s = *input.state;
   OutputConversion& c = s.conversion;
-  if (!frame.trueColour) std::memcpy(input.sourcePalette, frame.palette.Bytes().data(), sizeof input.sourcePalette);
   const CopyArea area = AreaOf(input, frame);
   if (input.trueColourOutput) {
     WriteTrueColour(input, frame, area);
@@ -251,7 +259,7 @@ bool DeliverFrame(GFileInput& input, const Picture& frame, const FrameFilters& f
     }
     const uint32_t first = std::min(c.palettesMade > 0 ? c.rangeFirst : s.firstPaletteIndex, 255u);
     const uint32_t count = std::clamp(s.usableCount, 1u, 256 - first);
-    if (frame.trueColour) {
+    if (frame.TrueColour()) {
       WriteMappedColour(input, frame, area, first, count);
     } else {
       WriteIndices(input, frame, area, Remap(input, first, count));

@@ -28,6 +28,24 @@ struct FrameFilters {
   uint32_t threshold = 0;
 };
 
+// The frame the output conversion takes: the source frame when no processing step ran, else
+// the processing chain's 32-bit frame.
+struct FrameView {
+  int width = 0;
+  int height = 0;
+  // True colour: rows of `width` pixels of 4 bytes (blue, green, red, alpha), packed top first.
+  const uint8_t* colour = nullptr;
+  // 8-bit: the indices and their palette.
+  const base::Surface* pixels = nullptr;
+  const base::Palette* palette = nullptr;
+
+  bool TrueColour() const { return colour != nullptr; }
+  const uint8_t* ColourRow(int y, int x) const {
+    return colour + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  }
+  static FrameView Of(const Picture& picture);
+};
+
 // The output conversion's state of one input record.
 struct OutputConversion {
   // For true-colour sources: per 18-bit colour key the chosen entry + 256, 0 when not yet
@@ -55,7 +73,7 @@ struct AnalysisRun {
 };
 
 // False with `error` when the frame cannot be delivered (the palette file cannot be opened).
-bool DeliverFrame(GFileInput& input, const Picture& frame, const FrameFilters& filters, std::string& error);
+bool DeliverFrame(GFileInput& input, const FrameView& frame, const FrameFilters& filters, std::string& error);
 
 // GFileBestPalette for C++ callers (gfile_best_palette.cpp).
 uint32_t BestPalette(GFileInput& analysis, std::span<uint8_t, 768> palette, const uint8_t* currentFrame,

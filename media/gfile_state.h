@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "media/frame_processing.h"
 #include "media/frame_reader.h"
 #include "media/gfile.h"
 #include "media/gfile_stage.h"
@@ -32,6 +33,7 @@ struct GFileState {
   // A source frame fetched for the last output frame brought a palette other than the one
   // before it.
   bool paletteChanged = false;
+  media::FrameProcessor processor;  // the processing chain's work frames and plans
   media::OutputConversion conversion;
   media::AnalysisRun analysis;
 };
@@ -48,8 +50,9 @@ inline uint32_t PaletteMethod(const GFileInput& input) {
 // counts the output frame as delivered. False when no frame could be read yet.
 bool FetchForOutput(GFileInput& input);
 
-// The fetched frame after the processing chain (scaling, deinterlacing, the filters, dither).
-const Picture& ProcessedFrame(GFileInput& input, const FrameFilters& filters);
+// The fetched frame after the processing chain (scaling, deinterlacing, the filters, dither):
+// valid until the next fetch or processing of this input.
+FrameView ProcessedFrame(GFileInput& input, const FrameFilters& filters);
 
 // Sends a message through the input's callback; its answer (non-zero: cancel).
 uint8_t TellInput(const GFileInput& input, const std::string& text, int kind);
