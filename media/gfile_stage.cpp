@@ -107,10 +107,7 @@ bool RefreshPalette(GFileInput& input, const FrameFilters& filters, bool& change
   }
   if (!c.analysis) {
     c.analysis = OpenAnalysis(input);
-    if (!c.analysis) {
-      TellInput(input, kPaletteFileError, 2);
-      return false;
-    }
+    if (!c.analysis) return false;  // GFileGet tells the caller
   }
   // With reserved entries, successive palettes take turns at two places, so the entries the
   // frame on screen uses are not all overwritten at once.

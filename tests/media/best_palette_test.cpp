@@ -341,12 +341,30 @@ TEST_F(BestPaletteInputs, TrueColourFramesMapToTheNearestEntryOfTheBuiltPalette)
   EXPECT_LT(out[0], 246);
 }
 
+TEST_F(BestPaletteInputs, APaletteFileGivesItsPaletteAndPixelsMapIntoIt) {
+  const std::string raw = (dir_ / "palette.raw").string();
+  WriteFile(raw, Raw(1));  // entry e is (3e, 3e + 1, 3e + 2), bytes wrapping at 256
+  const std::string path = Picture("grey.tga", 2, 1, [](int x, int) {
+    return x == 0 ? base::Rgb{30, 31, 32} : base::Rgb{61, 61, 61};
+  });
+  GFilePtr input(GFileOpen(path.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, raw.c_str(),
+                           nullptr, Record));
+  ASSERT_NE(input, nullptr);
+  ASSERT_TRUE(GFileGet(input.get(), 0, 0, 0, 100, 1.0f, 0));
+  for (size_t e = 0; e < 256; ++e) {
+    EXPECT_EQ(Entry(input->outputPalette, e), (base::Rgb{uint8_t(3 * e), uint8_t(3 * e + 1), uint8_t(3 * e + 2)}));
+  }
+  EXPECT_EQ(input->output[0], 10);  // (30, 31, 32) exactly
+  EXPECT_EQ(input->output[1], 20);  // (60, 61, 62): the same 6-bit key as (61, 61, 61)
+}
+
 TEST_F(BestPaletteInputs, AMissingPaletteFileFailsTheFrame) {
   GFilePtr input(GFileOpen(ManyColours().c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
                            (dir_ / "missing.tga").string().c_str(), nullptr, Record));
   ASSERT_NE(input, nullptr);
   EXPECT_FALSE(GFileGet(input.get(), 0, 0, 0, 100, 1.0f, 0));
   EXPECT_EQ(g_messages.back(), (std::pair<std::string, int>{"Error opening palette graphics file.", 2}));
+  EXPECT_EQ(CountStartingWith("Error opening palette graphics file."), 1);
 }
 
 // Every delivered frame's indices and palette.
