@@ -250,6 +250,15 @@ static void CallFramesFlicsAndSound(const char* folder) {
     GFileReset(input);
     GFileClose(input);
   }
+  /* A palette built from the picture (limit 1: counted, not taken over). */
+  input = GFileOpen(path, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 256, 0, 0, 0, NULL, NULL,
+                    SaidToInput);
+  CHECK(input != NULL);
+  if (input != NULL) {
+    uint8_t built[768] = {0};
+    CHECK(GFileBestPalette(input, built, NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 1.0f, 0) == 65536);
+    GFileClose(input);
+  }
 
   for (i = 0; i < 16; ++i) frame[i] = (uint8_t)i;
   for (i = 0; i < 768; ++i) palette[i] = (uint8_t)i;
@@ -372,7 +381,7 @@ int main(int argc, char** argv) {
   CallFramesFlicsAndSound(argv[1]);
   CallStatusAndDialogs(argv[1]);
   /* PENDING: the output writer (OGFileCreate, OGFilePut, OGFilePutSoundAmount, OGFilePutSound,
-   * OGFileClose), GFileBestPalette, the image layer's convertrgbtopal and the QuickTime calls
+   * OGFileClose), the image layer's convertrgbtopal and the QuickTime calls
    * (QTFile..., QTSFile..., MoxQTShutdown) are not in the library yet: they are not called here
    * (see tests/public_header/exports.txt, where they are marked pending). */
   if (failures != 0) {
