@@ -15,6 +15,7 @@
 #include "base/status.h"
 #include "media/output_writer.h"
 #include "platform/message_box.h"
+#include "quarn/frame_preparation.h"
 #include "quarn/writer.h"
 #include "sound/track_compressor.h"
 #include "tools/mox/commands.h"
@@ -36,6 +37,11 @@ constexpr const char* kUsage =
     "  --answer yes|no  the answer to the overwrite question (default: ask)\n"
     "  --audio-level L  the compression of a Quarn file's sound track, as for mox encode\n"
     "  --window         progress in a window where a display exists (else on the terminal)\n"
+    "  --crop           Quarn output: pictures whose sides are not multiples of 4 lose their\n"
+    "                   last columns and rows (default: padded with their edge pixels)\n"
+    "  --keep-indices   Quarn output: keep each picture's own colour numbers (default for\n"
+    "                   animations; pictures with palettes of their own are renumbered onto\n"
+    "                   the colours already shown, which changes nothing that is seen)\n"
     "  SWITCHES         frame-input switches (/S /E /( /) /Z /Q ...) and sound switches\n"
     "                   (/R /B /C /Y /K) as the conversion tools take them\n";
 
@@ -90,6 +96,8 @@ struct Options {
   media::AviCodec codec = media::AviCodec::Raw;
   int32_t audioLevel = 104;
   bool window = false;
+  quarn::BlockFit fit = quarn::BlockFit::Pad;
+  bool keepIndices = false;
   std::string switchLine;
 };
 
@@ -105,8 +113,22 @@ struct SoundSwitches {
 
 int ToQuarn(const Options& o, GFileInput* input, const FrameFilters& filters, const std::string& soundName) {
   quarn::WriterOptions options;
-  options.width = static_cast<uint32_t>(input->windowWidth);
-  options.height = static_cast<uint32_t>(input->windowHeight);
+  const uint32_t frameWidth = static_cast<uint32_t>(input->windowWidth);
+  const uint32_t frameHeight = static_cast<uint32_t>(input->windowHeight);
+  options.width = quarn::FittedSide(frameWidth, o.fit);
+  options.height = quarn::FittedSide(frameHeight, o.fit);
+  if (options.width == 0 || options.height == 0) {
+    return Fail("the pictures are smaller than 4 pixels a side, which --crop leaves empty");
+  }
+  if (options.width != frameWidth || options.height != frameHeight) {
+    std::fprintf(stderr,
+                 "mox convert: the pictures are %u x %u; Quarn files store whole blocks of 4 x 4, so they are %s "
+                 "to %u x %u%s\n",
+                 frameWidth, frameHeight, o.fit == quarn::BlockFit::Pad ? "padded" : "cropped", options.width,
+                 options.height,
+                 o.fit == quarn::BlockFit::Pad ? " by repeating their edge pixels (--crop cuts them instead)" : "");
+  }
+  const bool keepIndices = o.keepIndices || !PicturesOwnTheirPalettes(input->kind);
   options.frameRate = QuarnFrameRate(input->outputRateNumerator, input->outputRateDenominator);
   options.nameLookup = kTyped;
   options.stopRequested = StopNow;
@@ -123,17 +145,30 @@ int ToQuarn(const Options& o, GFileInput* input, const FrameFilters& filters, co
   const uint64_t totalSamples = track ? track->TotalBytes() / track->FrameBytes() : 0;
   uint64_t sent = 0;
   const size_t width = options.width;
-  std::vector<uint8_t> pixels(width * options.height);
+  std::vector<uint8_t> pixels(size_t{frameWidth} * frameHeight), fitted, matched;
+  quarn::PaletteMatcher matcher;
+  base::Palette palette;
   for (uint32_t frame = 0; frame < input->outputFrameCount; ++frame) {
     if (StopNow()) return Stopped();
     if (!GetFrame(input, filters)) {
       if (StopNow()) return Stopped();
       return Fail("frame " + std::to_string(frame) + " of '" + o.input + "' cannot be delivered");
     }
-    for (size_t y = 0; y < options.height; ++y) {
-      std::copy_n(input->output + y * input->outputPitch, width, pixels.begin() + static_cast<ptrdiff_t>(y * width));
+    for (size_t y = 0; y < frameHeight; ++y) {
+      std::copy_n(input->output + y * input->outputPitch, frameWidth,
+                  pixels.begin() + static_cast<ptrdiff_t>(y * frameWidth));
     }
-    if (!writer->AddFrame(pixels, std::span<const uint8_t, 768>(input->outputPalette, 768))) {
+    std::span<const uint8_t> picture = pixels;
+    if (options.width != frameWidth || options.height != frameHeight) {
+      quarn::FitToBlocks(picture, frameWidth, frameHeight, o.fit, fitted);
+      picture = fitted;
+    }
+    palette = base::Palette(std::span<const uint8_t, 768>(input->outputPalette, 768));
+    if (!keepIndices) {
+      matcher.Match(picture, base::Palette(palette), matched, palette);
+      picture = matched;
+    }
+    if (!writer->AddFrame(picture, palette.Bytes())) {
       return Fail("writing frame " + std::to_string(frame) + " failed");
     }
     if (track) {
@@ -236,6 +271,10 @@ int ConvertCommand(const Arguments& args) {
       o.codec = codec == "raw" ? media::AviCodec::Raw : media::AviCodec::Mjpeg;
     } else if (a == "--window") {
       o.window = true;
+    } else if (a == "--crop") {
+      o.fit = quarn::BlockFit::Crop;
+    } else if (a == "--keep-indices") {
+      o.keepIndices = true;
     } else if (a == "--sound" && hasValue) {
       o.soundFile = std::string(args[++i]);
     } else if (a == "--answer" && hasValue) {

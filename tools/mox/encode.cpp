@@ -85,10 +85,6 @@ struct Track {
   uint64_t sent = 0;      // sample frames handed to the writer
 };
 
-// True for inputs whose pictures each come with a palette of their own: still pictures, lists
-// or numbered sequences of them, and the movie readers' frames (animated GIFs).
-bool PicturesOwnTheirPalettes(int32_t kind) { return (kind >= 3 && kind <= 9) || (kind >= 32 && kind <= 34) || kind == 256; }
-
 }  // namespace
 
 int EncodeCommand(const Arguments& args) {

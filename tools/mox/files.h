@@ -45,4 +45,11 @@ bool RefuseOutputOverInput(std::string_view command, const std::optional<platfor
 // Whether SIGINT or SIGTERM asked the run to stop.
 bool Interrupted();
 
+// True for inputs (by their frame-input kind code) whose pictures each come with a palette of
+// their own: still pictures, lists or numbered sequences of them, and the movie readers' frames
+// (animated GIFs). Animations and raw frames number their colours with meaning.
+inline bool PicturesOwnTheirPalettes(int32_t kind) {
+  return (kind >= 3 && kind <= 9) || (kind >= 32 && kind <= 34) || kind == 256;
+}
+
 }  // namespace mox
