@@ -447,6 +447,14 @@ MOXAPI int MoxVICInit(void);
 MOXAPI int convertpaltorgb(const uint8_t* source, int32_t sourcePitch, int32_t width, int32_t height,
                            const uint8_t* palette, uint8_t* destination, int32_t destinationPitch,
                            int32_t destinationBits);
+/* True colour (`sourceBits` 24 or 32: bytes blue, green, red[, alpha]) reduced to at most
+ * `colours` (1-256) entries by the frame input's best-palette reduction; `palette` receives the
+ * 768-byte palette (unused entries black) and `destination` each pixel's nearest entry. 1 on
+ * success; 0 for a null pointer, a side below 1, a pitch shorter than a row or another depth or
+ * count (nothing written then). */
+MOXAPI int convertrgbtopal(int32_t colours, const uint8_t* source, int32_t sourcePitch, int32_t sourceBits,
+                           int32_t width, int32_t height, uint8_t* destination, int32_t destinationPitch,
+                           uint8_t* palette);
 
 /* Shows the picture (8 bits with `palette`, or 24 or 32 bits) in a window titled `title` (null:
  * "Picture") until a key, a click or the close box; true colour through a fixed palette of

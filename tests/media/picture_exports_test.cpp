@@ -50,4 +50,34 @@ TEST(PictureExports, ViewImageNeedsAWindowAndSoundArguments) {
   EXPECT_EQ(viewimage(pixels.data(), 16, 4, 4, 32, nullptr, nullptr), 0);
 }
 
+// A picture of four colours keeps them exactly when the palette has room; with two entries the
+// pixels go to the nearer of two colours that split the picture where it differs most.
+TEST(PictureExports, TrueColourToPaletteBuildsAndMapsAPalette) {
+  // 4 x 2 pixels of 32 bits (blue, green, red, alpha), rows of 20 bytes.
+  const uint8_t kColours[4][3] = {{0, 0, 200}, {0, 200, 0}, {200, 0, 0}, {8, 8, 8}};
+  std::vector<uint8_t> pixels(2 * 20, 0);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t* c = kColours[(x + y) % 4];
+      uint8_t* p = &pixels[static_cast<size_t>(y * 20 + x * 4)];
+      p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+    }
+  }
+  std::vector<uint8_t> indices(2 * 5, 0xEE);
+  std::array<uint8_t, 768> palette{};
+  ASSERT_EQ(convertrgbtopal(256, pixels.data(), 20, 32, 4, 2, indices.data(), 5, palette.data()), 1);
+  for (int y = 0; y < 2; ++y) {
+    EXPECT_EQ(indices[static_cast<size_t>(y * 5 + 4)], 0xEE);  // the row's padding stays
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t* want = kColours[(x + y) % 4];
+      const uint8_t* got = &palette[3 * size_t{indices[static_cast<size_t>(y * 5 + x)]}];
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[2 - c], 4) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(convertrgbtopal(0, pixels.data(), 20, 32, 4, 2, indices.data(), 5, palette.data()), 0);
+  EXPECT_EQ(convertrgbtopal(16, pixels.data(), 20, 8, 4, 2, indices.data(), 5, palette.data()), 0);
+  EXPECT_EQ(convertrgbtopal(16, pixels.data(), 12, 32, 4, 2, indices.data(), 5, palette.data()), 0);
+  EXPECT_EQ(convertrgbtopal(16, pixels.data(), 20, 32, 4, 2, indices.data(), 5, nullptr), 0);
+}
+
 }  // namespace

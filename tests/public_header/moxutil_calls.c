@@ -363,6 +363,49 @@ static void CallStatusAndDialogs(const char* folder) {
   CHECK(overwrite(name, 0) == 1);
 }
 
+/* The output writer, the true-colour reduction and the QuickTime calls (no movie here: the
+ * opens fail and the other calls take their null records harmlessly). */
+static void CallOutputAndMovies(const char* folder) {
+  char path[MOX_PATH_SIZE];
+  uint8_t frame[16];
+  uint8_t palette[768];
+  uint8_t rgb[4 * 4 * 4];
+  uint8_t sound[64];
+  OGFile* output;
+  int i;
+  for (i = 0; i < 16; ++i) frame[i] = (uint8_t)(i % 3);
+  memset(palette, 0, sizeof palette);
+  palette[3] = 255;
+  for (i = 0; i < 16; ++i) {
+    rgb[4 * i] = (uint8_t)(i * 16);
+    rgb[4 * i + 1] = 0;
+    rgb[4 * i + 2] = (uint8_t)(255 - i * 16);
+    rgb[4 * i + 3] = 255;
+  }
+  CHECK(convertrgbtopal(16, rgb, 16, 32, 4, 4, frame, 4, palette) == 1);
+  memset(sound, 0, sizeof sound);
+  snprintf(path, sizeof path, "%s/out.flc", folder);
+  output = OGFileCreate(NULL, path, 2, 15, 1, 4, 4, 0, Said, OGFILE_NO_OVERWRITE_QUESTION, 1);
+  CHECK(output != NULL);
+  if (output != NULL) {
+    OGFilePut(output, frame, palette);
+    OGFilePut(output, frame, palette);
+    CHECK(OGFilePutSoundAmount(output, 22050, 16, 1) == 0);
+    CHECK(OGFilePutSound(output, sound, sizeof sound) == 0);
+    CHECK(OGFileClose(output) > 0);
+  }
+  snprintf(path, sizeof path, "%s/none.mov", folder);
+  CHECK(QTFileOpen(path) == NULL);
+  CHECK(QTFileGet(NULL) == 0);
+  CHECK(QTFileGoto(NULL, 0) == 0);
+  QTFileClose(NULL);
+  CHECK(QTSFileOpen(path, 0, Said) == NULL);
+  CHECK(QTSFileGet(NULL, sound, sizeof sound) == 0);
+  CHECK(QTSFileGoto(NULL, 0) == 0);
+  QTSFileClose(NULL);
+  MoxQTShutdown();
+}
+
 int main(int argc, char** argv) {
   char path[MOX_PATH_SIZE];
   if (argc != 2) {
@@ -380,10 +423,7 @@ int main(int argc, char** argv) {
   CallFilesAndHuffman(argv[1]);
   CallFramesFlicsAndSound(argv[1]);
   CallStatusAndDialogs(argv[1]);
-  /* PENDING: the output writer (OGFileCreate, OGFilePut, OGFilePutSoundAmount, OGFilePutSound,
-   * OGFileClose), the image layer's convertrgbtopal and the QuickTime calls
-   * (QTFile..., QTSFile..., MoxQTShutdown) are not in the library yet: they are not called here
-   * (see tests/public_header/exports.txt, where they are marked pending). */
+  CallOutputAndMovies(argv[1]);
   if (failures != 0) {
     fprintf(stderr, "moxutil_calls: %d checks failed\n", failures);
     return 1;
