@@ -24,7 +24,7 @@
 namespace {
 
 using tolvek::File;
-using tolvek_test::Spec;
+using tolvek_test::Recipe;
 using tolvek_test::Track;
 
 constexpr uint32_t kMono16Dct = 0x50000000 | 22050;   // sound (28), 16-bit (30), mono
@@ -37,12 +37,12 @@ std::vector<std::vector<int16_t>> SineFrames(size_t frames, uint32_t channels) {
   return out;
 }
 
-Spec SoundSpec(size_t frames, uint32_t format, uint32_t identifier = 0) {
-  Spec spec;
+Recipe SoundRecipe(size_t frames, uint32_t format, uint32_t identifier = 0) {
+  Recipe recipe;
   const tolvek::TrackFormat f = tolvek::DescribeTrackFormat(format);
-  spec.tracks.push_back({identifier, format, tolvek_test::EncodePackets(SineFrames(frames, f.channels), f.rate, f.channels, f.dct)});
-  spec.pictures.assign(frames, std::vector<uint8_t>{1, 2, 3});
-  return spec;
+  recipe.tracks.push_back({identifier, format, tolvek_test::EncodePackets(SineFrames(frames, f.channels), f.rate, f.channels, f.dct)});
+  recipe.pictures.assign(frames, std::vector<uint8_t>{1, 2, 3});
+  return recipe;
 }
 
 std::unique_ptr<File> OpenBytes(const std::vector<uint8_t>& bytes, std::string& error, uint32_t flags = 0) {
@@ -83,7 +83,7 @@ std::vector<uint8_t> DecodeDirectly(const Track& track, uint32_t rate, uint32_t 
 }
 
 TEST(TolvekFile, OpeningRefusesWhatIsNotAUsableFile) {
-  std::vector<uint8_t> good = tolvek_test::Build(SoundSpec(2, kMono16Dct));
+  std::vector<uint8_t> good = tolvek_test::Build(SoundRecipe(2, kMono16Dct));
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -125,11 +125,11 @@ TEST(TolvekFile, OpeningRefusesWhatIsNotAUsableFile) {
 }
 
 TEST(TolvekFile, HeaderFactsAndScalingModes) {
-  Spec spec = SoundSpec(3, kMono16Dct);
-  spec.width = 40;
-  spec.height = 30;
-  spec.rateNumerator = 30000;
-  spec.rateDenominator = 1001;
+  Recipe recipe = SoundRecipe(3, kMono16Dct);
+  recipe.width = 40;
+  recipe.height = 30;
+  recipe.rateNumerator = 30000;
+  recipe.rateDenominator = 1001;
   EXPECT_EQ(tolvek::FrameDuration(30000, 1001), 3336u);
   EXPECT_EQ(tolvek::RoundedRate(30000, 1001), 30u);
   EXPECT_EQ(tolvek::RoundedRate(1, 3), 1u);
@@ -139,8 +139,8 @@ TEST(TolvekFile, HeaderFactsAndScalingModes) {
   for (const Case& c : {Case{0, 0, 40, 30}, Case{1, 0, 40, 60}, Case{2, 0, 40, 60}, Case{3, 0, 80, 30},
                         Case{4, 0, 80, 60}, Case{5, 0, 80, 60}, Case{6, 0, 40, 30}, Case{4, 7, 40, 30},
                         Case{0, 3, 80, 30}, Case{3, 1, 40, 60}}) {
-    spec.pictureFlags = (c.fileMode << 28) | tolvek::kPictureAlpha;
-    const auto bytes = tolvek_test::Build(spec);
+    recipe.pictureFlags = (c.fileMode << 28) | tolvek::kPictureAlpha;
+    const auto bytes = tolvek_test::Build(recipe);
     std::string error;
     auto file = OpenBytes(bytes, error, c.openMode << 28);
     ASSERT_NE(file, nullptr) << error;
@@ -174,8 +174,8 @@ TEST(TolvekFile, FormatWords) {
 
 TEST(TolvekFile, SoundOfEachVariantIsWhatTheTransformDecoderGives) {
   for (uint32_t format : {kMono16Dct, kStereo16Dft}) {
-    const Spec spec = SoundSpec(6, format);
-    const auto bytes = tolvek_test::Build(spec);
+    const Recipe recipe = SoundRecipe(6, format);
+    const auto bytes = tolvek_test::Build(recipe);
     std::string error;
     auto file = OpenBytes(bytes, error);
     ASSERT_NE(file, nullptr) << error;
@@ -186,7 +186,7 @@ TEST(TolvekFile, SoundOfEachVariantIsWhatTheTransformDecoderGives) {
     EXPECT_EQ(track.channels, f.channels);
     EXPECT_EQ(track.bufferSize % 256, 0u);
     const auto decoded = DecodeAll(*file, track);
-    EXPECT_EQ(decoded, DecodeDirectly(spec.tracks[0], f.rate, f.channels, f.dct));
+    EXPECT_EQ(decoded, DecodeDirectly(recipe.tracks[0], f.rate, f.channels, f.dct));
     EXPECT_GT(decoded.size(), 5 * kFrameSamples * 2 * f.channels);
     // Again from the start after a rewind, with the decoder started afresh.
     EXPECT_EQ(DecodeAll(*file, track), decoded);
@@ -194,10 +194,10 @@ TEST(TolvekFile, SoundOfEachVariantIsWhatTheTransformDecoderGives) {
 }
 
 TEST(TolvekFile, EightBitTracksKeepTheHighByteOfEachSample) {
-  Spec spec = SoundSpec(4, kMono16Dct);
-  const auto sixteen = tolvek_test::Build(spec);
-  spec.tracks[0].format = kMono16Dct & ~(1u << 30);
-  const auto eight = tolvek_test::Build(spec);
+  Recipe recipe = SoundRecipe(4, kMono16Dct);
+  const auto sixteen = tolvek_test::Build(recipe);
+  recipe.tracks[0].format = kMono16Dct & ~(1u << 30);
+  const auto eight = tolvek_test::Build(recipe);
   std::string error;
   auto wide = OpenBytes(sixteen, error);
   auto narrow = OpenBytes(eight, error);
@@ -215,12 +215,12 @@ TEST(TolvekFile, PacketsOfOtherTracksAreSkippedByTheirLengths) {
   // Three tracks: position 0 empty, position 1 a 100-byte packet of noise, position 2 sound.
   std::vector<uint32_t> delivered;
   const auto packets = tolvek_test::EncodePackets(SineFrames(1, 1), 22050, 1, true, &delivered);
-  Spec spec;
-  spec.tracks.push_back({0, kMono16Dct, {{}}});
-  spec.tracks.push_back({0, kMono16Dct, {std::vector<uint8_t>(100, 0x5A)}});
-  spec.tracks.push_back({0, kMono16Dct, {packets[0]}});
-  spec.pictures = {{9, 9}};
-  const auto bytes = tolvek_test::Build(spec);
+  Recipe recipe;
+  recipe.tracks.push_back({0, kMono16Dct, {{}}});
+  recipe.tracks.push_back({0, kMono16Dct, {std::vector<uint8_t>(100, 0x5A)}});
+  recipe.tracks.push_back({0, kMono16Dct, {packets[0]}});
+  recipe.pictures = {{9, 9}};
+  const auto bytes = tolvek_test::Build(recipe);
   std::string error;
   auto file = OpenBytes(bytes, error);
   ASSERT_NE(file, nullptr) << error;
@@ -234,10 +234,10 @@ TEST(TolvekFile, PacketsOfOtherTracksAreSkippedByTheirLengths) {
 }
 
 TEST(TolvekFile, RegisteredTrackListChoosesTheTracks) {
-  Spec spec = SoundSpec(2, kMono16Dct, 5);
-  spec.tracks.push_back({7, kMono16Dct, spec.tracks[0].packets});
-  spec.tracks.push_back({0, 0x0000AC44, {}});  // identifier 0 without sound
-  const auto bytes = tolvek_test::Build(spec);
+  Recipe recipe = SoundRecipe(2, kMono16Dct, 5);
+  recipe.tracks.push_back({7, kMono16Dct, recipe.tracks[0].packets});
+  recipe.tracks.push_back({0, 0x0000AC44, {}});  // identifier 0 without sound
+  const auto bytes = tolvek_test::Build(recipe);
   std::string error;
   tolvek::RegisterTracks(std::array<uint32_t, 2>{7, 5});
   auto kept = OpenBytes(bytes, error, tolvek::kOpenKeepTracks);
@@ -257,7 +257,7 @@ TEST(TolvekFile, RegisteredTrackListChoosesTheTracks) {
 }
 
 TEST(TolvekFile, OpensFromAPositionedHandleAndThroughTheInputHook) {
-  const auto bytes = tolvek_test::Build(SoundSpec(3, kMono16Dct));
+  const auto bytes = tolvek_test::Build(SoundRecipe(3, kMono16Dct));
   quarn_test::TempFolder dir;
   std::vector<uint8_t> embedded(1000, 0xEE);
   embedded.insert(embedded.end(), bytes.begin(), bytes.end());
@@ -290,7 +290,7 @@ TEST(TolvekFile, OpensFromAPositionedHandleAndThroughTheInputHook) {
 }
 
 TEST(TolvekFile, LyingIndexEntriesLoseTheirFrameOnly) {
-  auto bytes = tolvek_test::Build(SoundSpec(3, kMono16Dct));
+  auto bytes = tolvek_test::Build(SoundRecipe(3, kMono16Dct));
   const size_t index = 44 + 12;
   base::StoreLe32(bytes.data() + index + 4 * 2, 0x7FFFFFF0);  // frame 1 ends, frame 2 starts, far away
   std::string error;
@@ -315,13 +315,13 @@ uint8_t RecordFrameMessage(const char* text, int kind) {
 void RecordSoundMessage(const char* text, int kind) { g_messages.emplace_back(text, kind); }
 
 TEST(TolvekInputs, FrameInputDeliversBlackFramesOfTheDisplayedSizeWithOneNotice) {
-  Spec spec = SoundSpec(4, kMono16Dct);
-  spec.width = 24;
-  spec.height = 10;
-  spec.pictureFlags = 1u << 28;  // shown twice as high
+  Recipe recipe = SoundRecipe(4, kMono16Dct);
+  recipe.width = 24;
+  recipe.height = 10;
+  recipe.pictureFlags = 1u << 28;  // shown twice as high
   quarn_test::TempFolder dir;
   const auto path = dir.Path() / "clip.tvk";
-  ASSERT_TRUE(testing_files::WriteFileBytes(path, tolvek_test::Build(spec)));
+  ASSERT_TRUE(testing_files::WriteFileBytes(path, tolvek_test::Build(recipe)));
   g_messages.clear();
   // Named without its extension: ".tvk" is tried.
   const std::string name = (dir.Path() / "clip").string();
@@ -349,10 +349,10 @@ TEST(TolvekInputs, FrameInputDeliversBlackFramesOfTheDisplayedSizeWithOneNotice)
 }
 
 TEST(TolvekInputs, SoundInputReadsTheRequestedTrack) {
-  Spec spec = SoundSpec(5, kMono16Dct, 2);
+  Recipe recipe = SoundRecipe(5, kMono16Dct, 2);
   quarn_test::TempFolder dir;
   const auto path = dir.Path() / "sound.tvk";
-  ASSERT_TRUE(testing_files::WriteFileBytes(path, tolvek_test::Build(spec)));
+  ASSERT_TRUE(testing_files::WriteFileBytes(path, tolvek_test::Build(recipe)));
   g_messages.clear();
   mox::SoundSourcePtr source(SFileOpen(path.c_str(), 0, 0, 0, 0, 0, 2, 0, 0, 0, RecordSoundMessage));
   ASSERT_NE(source, nullptr);

@@ -14,38 +14,38 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 }
 }  // namespace
 
-std::vector<uint8_t> Build(const Spec& spec) {
-  const uint32_t frames = static_cast<uint32_t>(spec.pictures.size());
-  const uint32_t tracks = static_cast<uint32_t>(spec.tracks.size());
+std::vector<uint8_t> Build(const Recipe& recipe) {
+  const uint32_t frames = static_cast<uint32_t>(recipe.pictures.size());
+  const uint32_t tracks = static_cast<uint32_t>(recipe.tracks.size());
   std::vector<std::vector<uint8_t>> bodies(frames);
   uint32_t largest = 0;
   for (uint32_t f = 0; f < frames; ++f) {
-    for (const Track& track : spec.tracks) {
+    for (const Track& track : recipe.tracks) {
       const std::vector<uint8_t>& packet = f < track.packets.size() ? track.packets[f] : std::vector<uint8_t>{};
       Put32(bodies[f], static_cast<uint32_t>(packet.size()));
       bodies[f].insert(bodies[f].end(), packet.begin(), packet.end());
     }
-    bodies[f].insert(bodies[f].end(), spec.pictures[f].begin(), spec.pictures[f].end());
+    bodies[f].insert(bodies[f].end(), recipe.pictures[f].begin(), recipe.pictures[f].end());
     // Frames start at even offsets: bit 0 of an index entry marks key frames.
     if (bodies[f].size() % 2) bodies[f].push_back(0);
     largest = std::max(largest, static_cast<uint32_t>(bodies[f].size()));
   }
   std::vector<uint8_t> out;
-  for (char c : {'T', 'V', 'K', spec.revision}) out.push_back(static_cast<uint8_t>(c));
+  for (char c : {'T', 'V', 'K', recipe.revision}) out.push_back(static_cast<uint8_t>(c));
   Put32(out, 0);  // size, patched below
-  for (uint32_t value : {frames, largest, frames, spec.width, spec.height, spec.rateNumerator, spec.rateDenominator,
-                         spec.pictureFlags, tracks}) {
+  for (uint32_t value : {frames, largest, frames, recipe.width, recipe.height, recipe.rateNumerator, recipe.rateDenominator,
+                         recipe.pictureFlags, tracks}) {
     Put32(out, value);
   }
-  for (const Track& track : spec.tracks) {
+  for (const Track& track : recipe.tracks) {
     uint32_t packetLargest = 0;
     for (const auto& packet : track.packets) {
       if (packet.size() >= 4) packetLargest = std::max(packetLargest, base::LoadLe32(packet.data()));
     }
     Put32(out, packetLargest);
   }
-  for (const Track& track : spec.tracks) Put32(out, track.format);
-  for (const Track& track : spec.tracks) Put32(out, track.identifier);
+  for (const Track& track : recipe.tracks) Put32(out, track.format);
+  for (const Track& track : recipe.tracks) Put32(out, track.identifier);
   uint32_t offset = static_cast<uint32_t>(out.size() + (frames + 1) * 4);
   for (uint32_t f = 0; f <= frames; ++f) {
     Put32(out, offset | (f == 0 ? 1u : 0u));  // the first frame is a key frame

@@ -14,7 +14,7 @@ struct Track {
   std::vector<std::vector<uint8_t>> packets;  // per frame: the packet after its length field
 };
 
-struct Spec {
+struct Recipe {
   char revision = 'i';
   uint32_t width = 32;
   uint32_t height = 16;
@@ -25,7 +25,7 @@ struct Spec {
   std::vector<std::vector<uint8_t>> pictures;  // one per frame
 };
 
-std::vector<uint8_t> Build(const Spec& spec);
+std::vector<uint8_t> Build(const Recipe& recipe);
 
 // Packets of a track: each frame's 16-bit PCM encoded, with the decoded byte count first.
 // `delivered` receives the bytes each packet decodes to.
