@@ -142,6 +142,7 @@ static void CallPathsAndMemory(const char* folder) {
 static void CallFilesAndHuffman(const char* folder) {
   char path[MOX_PATH_SIZE];
   char other[MOX_PATH_SIZE];
+  char opened[MOX_PATH_SIZE];
   char line[64];
   uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   MoxFile* file;
@@ -192,7 +193,7 @@ static void CallFilesAndHuffman(const char* folder) {
   (void)MoxFileGetNB(file, bytes, 1);
   (void)MoxFileAtEnd(file);
   CHECK(MoxFileSize(file) > 0);
-  CHECK(MoxFileGetName(file, line) != NULL);
+  CHECK(MoxFileGetName(file, opened) != NULL); /* a whole path: MOX_PATH_SIZE bytes */
   MoxFileSetTime(file, MoxFileGetTime(file));
   MoxFileClose(file);
 
