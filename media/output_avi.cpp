@@ -40,7 +40,7 @@ class RiffAviOutput final : public AviOutput {
  private:
   std::unique_ptr<AviWriter> writer_;
   AviVideoCoding coding_;
-  int quality_;
+  [[maybe_unused]] int quality_;  // for MJPEG frames once they are written here
 };
 
 }  // namespace
