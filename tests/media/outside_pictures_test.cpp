@@ -16,6 +16,7 @@
 
 #include "media/picture_formats.h"
 #include "media/pictures.h"
+#include "media/pillow.h"
 #include "temp_folder.h"
 #include "vocabulary/size_limits.h"
 
@@ -32,65 +33,13 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct PillowPicture {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> rgba;  // red, green, blue, alpha
-};
-
-// Pillow's decoding of each file, in one run of Python; a picture Pillow refuses stays empty.
-std::vector<PillowPicture> PillowPictures(const std::vector<fs::path>& paths) {
-  std::string command =
-      "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\nfor name in sys.argv[1:]:\n"
-      "  try:\n    im = Image.open(name).convert('RGBA')\n  except Exception:\n"
-      "    sys.stdout.write('0 0\\n'); continue\n"
-      "  sys.stdout.write('%d %d\\n' % im.size); sys.stdout.flush(); sys.stdout.buffer.write(im.tobytes())"
-      "; sys.stdout.buffer.flush()\"";
-  for (const fs::path& path : paths) command += " '" + path.string() + "'";
-  command += " 2>/dev/null";
-  std::vector<PillowPicture> pictures(paths.size());
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return pictures;
-  for (PillowPicture& picture : pictures) {
-    if (std::fscanf(pipe, "%u %u", &picture.width, &picture.height) != 2 || std::fgetc(pipe) != '\n') break;
-    picture.rgba.resize(size_t{picture.width} * picture.height * 4);
-    picture.rgba.resize(std::fread(picture.rgba.data(), 1, picture.rgba.size(), pipe));
-  }
-  pclose(pipe);
-  return pictures;
-}
-
-bool PillowPresent() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
+using media_test::OurRgba;
+using media_test::PillowPicture;
+using media_test::PillowPictures;
+using media_test::PillowPresent;
 
 std::vector<fs::path> Files(const fs::path& folder, const std::string& extension) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.path().extension() == extension) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// Our decoding as red, green, blue, alpha (alpha 255 where the file has none).
-std::vector<uint8_t> OurRgba(const DecodedPicture& picture, uint32_t& width, uint32_t& height) {
-  std::vector<uint8_t> rgba;
-  if (picture.IsTrueColour()) {
-    width = picture.trueColour.width;
-    height = picture.trueColour.height;
-    const std::vector<uint8_t>& p = picture.trueColour.pixels;
-    for (size_t i = 0; i < p.size(); i += 4) rgba.insert(rgba.end(), {p[i + 2], p[i + 1], p[i], p[i + 3]});
-    return rgba;
-  }
-  width = static_cast<uint32_t>(picture.indexed.pixels.Width());
-  height = static_cast<uint32_t>(picture.indexed.pixels.Height());
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const base::Rgb c = picture.indexed.palette[picture.indexed.pixels.At(static_cast<int>(x), static_cast<int>(y))];
-      rgba.insert(rgba.end(), {c.red, c.green, c.blue, 255});
-    }
-  }
-  return rgba;
+  return media_test::FilesWith(folder, {extension});
 }
 
 TEST(OutsidePictures, DecodeAsPillowDoes) {
