@@ -76,19 +76,24 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& name, const AviV
   return Create(std::move(file), format, error, partLimit);
 }
 
-std::unique_ptr<AviWriter> AviWriter::Create(mox::FilePtr file, const AviVideoFormat& format, std::string& error,
-                                             uint64_t partLimit) {
-  const uint32_t bits = FrameBits(format.coding);
+bool AviWriter::FormatAllowed(const AviVideoFormat& format, std::string& error) {
   if (format.width <= 0 || format.height <= 0 ||
       !base::PictureSizeAllowed(static_cast<uint64_t>(format.width), static_cast<uint64_t>(format.height), 4) ||
       format.width > 0x7FFF || format.height > 0x7FFF) {
     error = "The picture size cannot be written to an AVI file.";
-    return nullptr;
+    return false;
   }
   if (format.rateNumerator == 0 || format.rateDenominator == 0) {
     error = "The frame rate cannot be written to an AVI file.";
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<AviWriter> AviWriter::Create(mox::FilePtr file, const AviVideoFormat& format, std::string& error,
+                                             uint64_t partLimit) {
+  const uint32_t bits = FrameBits(format.coding);
+  if (!FormatAllowed(format, error)) return nullptr;
   if (!file) {
     error = "Cannot create the AVI file.";
     return nullptr;

@@ -58,6 +58,8 @@ class AviWriter {
   // that replaces another only when complete); the writer owns it from now on.
   static std::unique_ptr<AviWriter> Create(mox::FilePtr file, const AviVideoFormat& format, std::string& error,
                                            uint64_t partLimit = kAviPartLimit);
+  // Whether the size and rate can be written; `error` says why not.
+  static bool FormatAllowed(const AviVideoFormat& format, std::string& error);
   ~AviWriter();
   AviWriter(const AviWriter&) = delete;
   AviWriter& operator=(const AviWriter&) = delete;

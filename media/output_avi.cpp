@@ -3,6 +3,7 @@
 #include "media/output_avi.h"
 
 #include "media/avi_writer.h"
+#include "media/picture_jpeg.h"
 
 namespace media {
 
@@ -13,16 +14,23 @@ class RiffAviOutput final : public AviOutput {
   RiffAviOutput(std::unique_ptr<AviWriter> writer, AviVideoCoding coding, int quality)
       : writer_(std::move(writer)), coding_(coding), quality_(quality) {}
 
-  bool PutFrame(const OutputFrame& frame) override {
+  AviFrameResult PutFrame(const OutputFrame& frame) override {
+    bool written = false;
     switch (coding_) {
       case AviVideoCoding::Indexed8:
-        return writer_->PutIndexed(frame.pixels, frame.width, std::span<const uint8_t, 768>(frame.palette));
+        written = writer_->PutIndexed(frame.pixels, frame.width, std::span<const uint8_t, 768>(frame.palette));
+        break;
       case AviVideoCoding::Rgb24:
-        return writer_->PutColour(frame.pixels, size_t{frame.width} * 4);
-      case AviVideoCoding::Mjpeg:
-        return false;
+        written = writer_->PutColour(frame.pixels, size_t{frame.width} * 4);
+        break;
+      case AviVideoCoding::Mjpeg: {
+        const std::vector<uint8_t> jpeg = EncodeOutputJpeg(frame, quality_);
+        if (jpeg.empty()) return AviFrameResult::Skipped;
+        written = writer_->PutJpeg(jpeg);
+        break;
+      }
     }
-    return false;
+    return written ? AviFrameResult::Written : AviFrameResult::Failed;
   }
   bool StartSound(uint32_t sampleRate, uint32_t bits, uint32_t channels, uint32_t leadSamples) override {
     if (channels > 2) return false;
@@ -40,18 +48,21 @@ class RiffAviOutput final : public AviOutput {
  private:
   std::unique_ptr<AviWriter> writer_;
   AviVideoCoding coding_;
-  [[maybe_unused]] int quality_;  // for MJPEG frames once they are written here
+  int quality_;
 };
+
+// The compressor is tried on a small picture before the file is started, so one that cannot
+// code at all is reported as such rather than as a frame lost later.
+bool CompressorWorks(int quality) {
+  const std::vector<uint8_t> grey(16 * 16 * 4, 128);
+  return !EncodeJpeg(JpegSourceRows{grey, 16, 16, 16 * 4, 4, false}, quality).empty();
+}
 
 }  // namespace
 
 std::unique_ptr<AviOutput> AviOutput::Create(const std::string& fileName, AviCodec codec, bool eightBit, int32_t width,
                                              int32_t height, uint32_t rateNumerator, uint32_t rateDenominator,
-                                             int jpegQuality, std::string& error) {
-  if (codec == AviCodec::Mjpeg) {
-    error = "the MJPEG compressor is not available yet";
-    return nullptr;
-  }
+                                             int jpegQuality, AviStartFailure& failure, std::string& error) {
   AviVideoFormat format;
   format.coding = codec == AviCodec::Mjpeg ? AviVideoCoding::Mjpeg
                   : eightBit               ? AviVideoCoding::Indexed8
@@ -60,8 +71,21 @@ std::unique_ptr<AviOutput> AviOutput::Create(const std::string& fileName, AviCod
   format.height = height;
   format.rateNumerator = rateNumerator;
   format.rateDenominator = rateDenominator;
+  failure = AviStartFailure::None;
+  if (!AviWriter::FormatAllowed(format, error)) {
+    failure = AviStartFailure::Refused;
+    return nullptr;
+  }
+  if (codec == AviCodec::Mjpeg && !CompressorWorks(jpegQuality)) {
+    error = "The JPEG compressor codes no pictures.";
+    failure = AviStartFailure::Codec;
+    return nullptr;
+  }
   auto writer = AviWriter::Create(fileName, format, error);
-  if (!writer) return nullptr;
+  if (!writer) {
+    failure = AviStartFailure::File;
+    return nullptr;
+  }
   return std::make_unique<RiffAviOutput>(std::move(writer), format.coding, jpegQuality);
 }
 

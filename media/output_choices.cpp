@@ -132,4 +132,9 @@ int JpegOutputQuality() {
   return std::clamp(platform::GetSettingInt("Mox Video Tools", "JPEGLevel", 100), 1, 100);
 }
 
+AviCodec AviOutputCodec() {
+  const std::string value = platform::GetSettingString("Mox Video Tools", "AVICodec", "raw");
+  return SameLetters(value, "mjpeg") ? AviCodec::Mjpeg : AviCodec::Raw;
+}
+
 }  // namespace media

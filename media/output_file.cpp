@@ -206,12 +206,15 @@ bool CreateAvi(OGFileState& s) {
     return false;
   }
   const std::string& written = s.single.TemporaryName().empty() ? s.fileName : s.single.TemporaryName();
-  s.avi = media::AviOutput::Create(written, s.request.codec, s.outputBits == 8, static_cast<int32_t>(s.width),
+  media::AviStartFailure failure = media::AviStartFailure::None;
+  s.avi = media::AviOutput::Create(written, *s.request.codec, s.outputBits == 8, static_cast<int32_t>(s.width),
                                    static_cast<int32_t>(s.height), s.request.rateNumerator, s.request.rateDenominator,
-                                   s.jpegQuality, error);
+                                   s.jpegQuality, failure, error);
   if (!s.avi) {
-    // The folder takes the file: the writer or the compressor refused.
-    Say(s.request, s.request.codec == media::AviCodec::Mjpeg ? kAviCodecFailed : kAviSubsystemFailed, kError);
+    // A file the folder took that could not be started, or a compressor that codes nothing, is
+    // the failure a crash text names; a size or rate the file cannot hold is only an error.
+    if (failure == media::AviStartFailure::File) Say(s.request, kAviSubsystemFailed, kError);
+    if (failure == media::AviStartFailure::Codec) Say(s.request, kAviCodecFailed, kError);
     Say(s.request, kAviError, kError);
     return false;
   }
@@ -266,6 +269,7 @@ OGFile* CreateOutput(const OutputRequest& request) {
   o->state = new OGFileState{};
   OGFileState& s = *o->state;
   s.request = request;
+  if (!s.request.codec) s.request.codec = AviOutputCodec();
   s.kind = *kind;
   s.trueColourFrames = !eightBit;
   s.width = static_cast<uint32_t>(std::max(request.width, 0));
@@ -273,7 +277,7 @@ OGFile* CreateOutput(const OutputRequest& request) {
   s.stride = request.sourceStride > 0 ? static_cast<uint32_t>(request.sourceStride) : s.width;
   // JPEG pictures and frames are colour only; TGA output is always 24-bit.
   const bool colourOnly = s.kind == OutputKind::Tga || s.kind == OutputKind::Jpeg ||
-                          (s.kind == OutputKind::Avi && request.codec == AviCodec::Mjpeg);
+                          (s.kind == OutputKind::Avi && s.request.codec == AviCodec::Mjpeg);
   s.outputBits = eightBit && !colourOnly ? 8 : 24;
   s.fileName = request.name;
   if (s.kind == OutputKind::Flic && HasExtension(request.name.c_str()) == nullptr) s.fileName += ".flc";
@@ -350,16 +354,20 @@ extern "C" void OGFilePut(OGFile* output, const void* frame, const uint8_t* pale
       PutFlic(s, static_cast<const uint8_t*>(frame), palette);
       ++s.counter;
       break;
-    case media::OutputKind::Avi:
+    case media::OutputKind::Avi: {
       TakeFrame(s, frame, palette);
-      if (!s.avi->PutFrame(s.frame)) {
-        s.failed = true;
+      // A frame the compressor could not code is skipped and the file kept; a failed write
+      // spoils the file.
+      const media::AviFrameResult result = s.avi->PutFrame(s.frame);
+      if (result != media::AviFrameResult::Written) {
+        if (result == media::AviFrameResult::Failed) s.failed = true;
         if (!g_frameWarned.exchange(true)) Say(s.request, kFrameFailed, kWarning);
         Say(s.request, kWriteError, kStatus);
       }
       s.totalBytes = s.avi->Size();
       ++s.counter;
       break;
+    }
     default:
       PutPicture(output, frame, palette);
       break;

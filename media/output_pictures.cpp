@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "media/picture_formats.h"
+#include "media/picture_jpeg.h"
 #include "media/pictures.h"
 
 namespace media {
@@ -57,12 +58,25 @@ bool PictureKindHoldsSize(OutputKind kind, uint32_t width, uint32_t height) {
   }
 }
 
+std::vector<uint8_t> EncodeOutputJpeg(const OutputFrame& frame, int quality) {
+  // The writer holds the frames of colour-only kinds as true colour (8-bit ones expanded through
+  // their palette).
+  if (frame.eightBit) return {};
+  JpegSourceRows rows;
+  rows.bytes = frame.pixels;
+  rows.width = frame.width;
+  rows.height = frame.height;
+  rows.rowBytes = size_t{frame.width} * 4;
+  rows.bytesPerPixel = 4;
+  return EncodeJpeg(rows, quality);
+}
+
 std::vector<uint8_t> EncodeOutputPicture(OutputKind kind, const OutputFrame& frame, int jpegQuality,
                                          std::string& error) {
   std::vector<uint8_t> bytes;
-  (void)jpegQuality;
   if (kind == OutputKind::Jpeg) {
-    error = "JPEG pictures cannot be written yet";
+    // Not the image layer's saver by name: that one takes its own default quality, not the user's.
+    bytes = EncodeOutputJpeg(frame, jpegQuality);
   } else if (!EncodePicture(SaverName(kind), PictureOf(frame), false, bytes, error)) {
     bytes.clear();
   }

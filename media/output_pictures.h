@@ -23,6 +23,10 @@ struct OutputFrame {
 // Whether pictures of the kind can be width x height.
 bool PictureKindHoldsSize(OutputKind kind, uint32_t width, uint32_t height);
 
+// A true-colour frame as a JPEG picture at `quality` (1-100); empty for an 8-bit frame or one
+// the encoder cannot code.
+std::vector<uint8_t> EncodeOutputJpeg(const OutputFrame& frame, int quality);
+
 // The file's bytes; empty with `error` set when the frame cannot be written in the kind.
 std::vector<uint8_t> EncodeOutputPicture(OutputKind kind, const OutputFrame& frame, int jpegQuality,
                                          std::string& error);

@@ -83,7 +83,8 @@ struct OutputRequest {
   MoxMessageCallback callback = nullptr;
   uint32_t flags = 0;
   uint32_t colourMode = 0;
-  AviCodec codec = AviCodec::Raw;
+  // Unset: the user's "Mox Video Tools"/"AVICodec" setting (AviOutputCodec).
+  std::optional<AviCodec> codec;
   platform::NameLookup lookup = platform::NameLookup::Legacy;
 };
 
@@ -97,5 +98,9 @@ void AbandonOutput(OGFile* output);
 // The quality of JPEG output: the "Mox Video Tools"/"JPEGLevel" setting, 100 when unset, kept
 // within 1-100.
 int JpegOutputQuality();
+
+// The compressor of AVI output when the caller names none: the "Mox Video Tools"/"AVICodec"
+// setting, "raw" or "mjpeg" (letters compared without case); raw when unset or unknown.
+AviCodec AviOutputCodec();
 
 }  // namespace media

@@ -531,7 +531,9 @@ typedef struct OGFile {
 } OGFile;
 
 /* colourMode: low 3 bits non-zero for 8-bit frames, zero for 32-bit frames. sourceStride: pixels
- * per source row (0: the width). Null after the callback has said why. */
+ * per source row (0: the width). Null after the callback has said why. ownerWindow is unused:
+ * the AVI compressor is the user's setting "Mox Video Tools"/"AVICodec", "raw" (uncompressed,
+ * the default) or "mjpeg" (each frame a JPEG at the "JPEGLevel" quality, 1-100, default 100). */
 MOXAPI OGFile* OGFileCreate(void* ownerWindow, const char* fileName, uint32_t frameCount,
                             uint32_t rateNumerator, uint32_t rateDenominator, int32_t width,
                             int32_t height, int32_t sourceStride, MoxMessageCallback callback,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "media/gst_tools.h"
 #include "media/output_writer.h"
+#include "media/pillow.h"
 #include "platform/message_box.h"
 #include "temp_folder.h"
 
@@ -118,6 +121,102 @@ std::optional<std::vector<PillowFrame>> PillowFrames(const fs::path& folder, con
 }
 
 bool PillowPresent() { return std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0; }
+
+// Frames whose colours change smoothly across the picture, as lossy coding keeps them: 8-bit
+// pixel (x, y) of frame k is 3x + 2y + 5k, entry i of the palette (i, i / 2 + 8k, 255 - i).
+struct SmoothFrames {
+  int width, height;
+  Bytes Indexed(int k) const {
+    Bytes b(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) b[size_t(y) * width + x] = uint8_t(std::min(x * 3 + y * 2 + k * 5, 255));
+    return b;
+  }
+  static Bytes Palette(int k) {
+    Bytes p(768);
+    for (int i = 0; i < 256; ++i) {
+      p[3 * i] = uint8_t(i);
+      p[3 * i + 1] = uint8_t(i / 2 + 8 * k);
+      p[3 * i + 2] = uint8_t(255 - i);
+    }
+    return p;
+  }
+  // Blue, green, red, 99 per pixel.
+  Bytes Colour(int k) const {
+    const Bytes palette = Palette(k);
+    Bytes bgrx;
+    for (uint8_t i : Indexed(k)) bgrx.insert(bgrx.end(), {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 99});
+    return bgrx;
+  }
+};
+
+// The largest difference of a colour component between two pictures of `pixels` pixels, each
+// laid out with `aStep` and `bStep` bytes a pixel and its blue, green, red at the offsets given
+// (so BGRx, RGB and RGBA pictures compare with one another); 256 when either is too short.
+struct Layout {
+  size_t step, blue, green, red;
+};
+constexpr Layout kBgrx{4, 0, 1, 2};
+constexpr Layout kRgb{3, 2, 1, 0};
+constexpr Layout kRgba{4, 2, 1, 0};
+int LargestDifference(const Bytes& a, Layout la, const Bytes& b, Layout lb, size_t pixels) {
+  if (a.size() < pixels * la.step || b.size() < pixels * lb.step) return 256;
+  int largest = 0;
+  for (size_t p = 0; p < pixels; ++p) {
+    for (const auto& [ao, bo] : {std::pair{la.blue, lb.blue}, {la.green, lb.green}, {la.red, lb.red}}) {
+      largest = std::max(largest, std::abs(int(a[p * la.step + ao]) - int(b[p * lb.step + bo])));
+    }
+  }
+  return largest;
+}
+
+// Sets (or, given null, removes) an environment variable for the scope's length.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+constexpr const char* kCodecSetting = "QUARN_SETTING_Mox_Video_Tools_AVICodec";
+constexpr const char* kJpegLevelSetting = "QUARN_SETTING_Mox_Video_Tools_JPEGLevel";
+
+// Whether the AVI's video stream is MJPEG: its stream header names the handler.
+bool IsMjpegAvi(const fs::path& path) {
+  const Bytes file = ReadAll(path);
+  const std::string head(file.begin(), file.begin() + std::min<ptrdiff_t>(ptrdiff_t(file.size()), 4096));
+  const size_t header = head.find("strh");
+  return header != std::string::npos && head.compare(header + 8, 8, "vidsMJPG") == 0;
+}
+
+// A test sound: 16-bit mono at 22050 Hz, one second.
+Bytes TestPcm() {
+  Bytes pcm;
+  for (int i = 0; i < 22050; ++i) {
+    const auto v = static_cast<int16_t>(9000 * std::sin(i / 7.0) + i % 101);
+    pcm.push_back(uint8_t(v & 0xFF));
+    pcm.push_back(uint8_t(v >> 8));
+  }
+  return pcm;
+}
 
 class OutputWriter : public ::testing::Test {
  protected:
@@ -219,6 +318,19 @@ TEST_F(OutputWriter, RefusedKindsSayWhyUnlessToldNotTo) {
   ASSERT_EQ(g_messages.size(), 3u);
   EXPECT_EQ(g_messages[1].text, "Error creating the output flic.");
   for (const Message& m : g_messages) EXPECT_EQ(m.kind, 2);
+  // A size an AVI cannot hold is an error of its own, not a failure the crash texts report.
+  for (const AviCodec codec : {AviCodec::Raw, AviCodec::Mjpeg}) {
+    g_messages.clear();
+    OutputRequest request;
+    request.name = At("wide.avi");
+    request.width = 40000;
+    request.height = 2;
+    request.callback = Record;
+    request.codec = codec;
+    EXPECT_EQ(CreateOutput(request), nullptr);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].text, "Error creating the output AVI file.");
+  }
   EXPECT_EQ(Listing(folder_.Path()), std::set<std::string>{});
 }
 
@@ -355,12 +467,7 @@ TEST_F(OutputWriter, AbandonedAndFailedOutputsLeaveNothing) {
 TEST_F(OutputWriter, AviReadBackByGStreamerWithItsSound) {
   if (!media_test::GstHas({"avidemux", "videoconvert"})) GTEST_SKIP() << "GStreamer's avidemux is not installed";
   const Frames f{24, 10};
-  Bytes pcm;  // 16-bit mono at 22050 Hz, more than the pictures last
-  for (int i = 0; i < 22050; ++i) {
-    const auto v = static_cast<int16_t>(9000 * std::sin(i / 7.0) + i % 101);
-    pcm.push_back(uint8_t(v & 0xFF));
-    pcm.push_back(uint8_t(v >> 8));
-  }
+  const Bytes pcm = TestPcm();  // more than the pictures last
   for (const uint32_t colourMode : {1u, 0u}) {
     SCOPED_TRACE(colourMode);
     const std::string name = colourMode != 0 ? "indexed.avi" : "colour.avi";
@@ -391,6 +498,218 @@ TEST_F(OutputWriter, AviReadBackByGStreamerWithItsSound) {
       }
     }
     EXPECT_TRUE(media_test::GstAviSound(folder_.Path() / name) == Bytes(pcm.begin(), pcm.begin() + 17640));
+  }
+}
+
+// MJPEG AVIs, of 8-bit frames (expanded through their palette) and of 32-bit frames, chosen by
+// the user's setting through the C entry point or by the caller: GStreamer's demuxer and JPEG
+// decoder and libjpeg-turbo's djpeg see the frames within the coding's error, and the sound
+// equals the PCM given.
+TEST_F(OutputWriter, MjpegAviReadBackByGStreamerAndDjpegWithItsSound) {
+  if (!media_test::GstHas({"avidemux", "jpegdec", "videoconvert", "multifilesink"})) {
+    GTEST_SKIP() << "GStreamer's avidemux or jpegdec is not installed";
+  }
+  const bool haveDjpeg = std::system("command -v djpeg >/dev/null 2>&1") == 0;
+  const SmoothFrames f{48, 32};
+  const size_t pixels = 48 * 32;
+  const Bytes pcm = TestPcm();
+  struct Case {
+    const char* name;
+    uint32_t colourMode;
+    bool bySetting;  // the C entry point with the setting, or CreateOutput with the codec
+  };
+  for (const Case c : {Case{"mjpeg8.avi", 1, true}, Case{"mjpeg32.avi", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    const ScopedVariable codec(kCodecSetting, c.bySetting ? "mjpeg" : "raw");
+    OGFile* out = nullptr;
+    if (c.bySetting) {
+      out = Create(c.name, 5, f.width, f.height, c.colourMode);
+    } else {
+      OutputRequest request;
+      request.name = At(c.name);
+      request.frameCount = 5;
+      request.width = f.width;
+      request.height = f.height;
+      request.callback = Record;
+      request.flags = OGFILE_NO_OVERWRITE_QUESTION;
+      request.colourMode = c.colourMode;
+      request.codec = AviCodec::Mjpeg;
+      out = CreateOutput(request);
+    }
+    ASSERT_NE(out, nullptr);
+    size_t given = 0;
+    for (int k = 0; k < 5; ++k) {
+      const uint32_t amount = OGFilePutSoundAmount(out, 22050, 16, 1);
+      EXPECT_EQ(OGFilePutSound(out, pcm.data() + given, amount), amount);
+      given += amount;
+      const Bytes frame = c.colourMode != 0 ? f.Indexed(k) : f.Colour(k);
+      OGFilePut(out, frame.data(), SmoothFrames::Palette(k).data());
+    }
+    EXPECT_FALSE(OutputFailed(out));
+    EXPECT_GT(OGFileClose(out), 0u);
+    EXPECT_TRUE(g_messages.empty()) << g_messages[0].text;
+    const fs::path avi = folder_.Path() / c.name;
+    EXPECT_TRUE(IsMjpegAvi(avi));
+
+    const Bytes video = media_test::GstAviFrames(avi, "jpegdec ! ");
+    ASSERT_EQ(video.size(), 5 * pixels * 4);
+    for (int k = 0; k < 5; ++k) {
+      const Bytes frame(video.begin() + long(k * pixels * 4), video.begin() + long((k + 1) * pixels * 4));
+      EXPECT_LE(LargestDifference(frame, kBgrx, f.Colour(k), kBgrx, pixels), 10) << "frame " << k;
+    }
+    // 5 frames at 15 per second: a third of a second of sound.
+    EXPECT_TRUE(media_test::GstAviSound(avi) == Bytes(pcm.begin(), pcm.begin() + 14700));
+
+    if (!haveDjpeg) continue;
+    const fs::path pictures = folder_.Path() / (std::string(c.name) + ".frames");
+    fs::create_directory(pictures);
+    ASSERT_TRUE(media_test::GstRun("filesrc location='" + avi.string() + "' ! avidemux ! multifilesink location='" +
+                                   (pictures / "%d.jpg").string() + "'"));
+    for (int k = 0; k < 5; ++k) {
+      const fs::path jpeg = pictures / (std::to_string(k) + ".jpg");
+      const fs::path ppm = pictures / (std::to_string(k) + ".ppm");
+      ASSERT_EQ(std::system(("djpeg -outfile '" + ppm.string() + "' '" + jpeg.string() + "' 2>/dev/null").c_str()), 0)
+          << "frame " << k;
+      const Bytes p = testing_files::ReadFileBytes(ppm);
+      const std::string header = "P6\n48 32\n255\n";
+      ASSERT_GE(p.size(), header.size());
+      ASSERT_EQ(std::string(p.begin(), p.begin() + long(header.size())), header) << "frame " << k;
+      EXPECT_LE(LargestDifference(Bytes(p.begin() + long(header.size()), p.end()), kRgb, f.Colour(k), kBgrx, pixels), 10)
+          << "frame " << k;
+    }
+  }
+  if (!haveDjpeg) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+}
+
+// The compressor of AVI output: the caller's choice where it makes one, else the user's setting
+// (letters compared without case), else uncompressed.
+TEST_F(OutputWriter, TheCodecSettingAndTheCallersChoice) {
+  const ScopedVariable noFile("XDG_CONFIG_HOME", folder_.Path().c_str());
+  struct Case {
+    const char* setting;
+    std::optional<AviCodec> codec;
+    bool mjpeg;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt, false},     {"mjpeg", std::nullopt, true},       {"MJPEG", std::nullopt, true},
+      {"raw", std::nullopt, false},       {"h264", std::nullopt, false},       {"mjpeg", AviCodec::Raw, false},
+      {nullptr, AviCodec::Mjpeg, true},   {"raw", AviCodec::Mjpeg, true},
+  };
+  const SmoothFrames f{16, 8};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "codec" + std::to_string(n++) + ".avi";
+    SCOPED_TRACE(name);
+    const ScopedVariable codec(kCodecSetting, c.setting);
+    OutputRequest request;
+    request.name = At(name);
+    request.width = f.width;
+    request.height = f.height;
+    request.colourMode = 1;
+    request.codec = c.codec;
+    OGFile* out = CreateOutput(request);
+    ASSERT_NE(out, nullptr);
+    OGFilePut(out, f.Indexed(0).data(), SmoothFrames::Palette(0).data());
+    EXPECT_GT(OGFileClose(out), 0u);
+    EXPECT_EQ(IsMjpegAvi(At(name)), c.mjpeg);
+  }
+}
+
+// JPEG and TIFF sequences of 8-bit and 32-bit frames read back by Pillow: TIFF exactly, JPEG
+// within the coding's error at the quality the "JPEGLevel" setting gives (100 when unset).
+TEST_F(OutputWriter, JpegAndTiffSequencesReadBackByPillow) {
+  if (!media_test::PillowPresent()) GTEST_SKIP() << "python3-pil is missing";
+  const SmoothFrames f{40, 24};
+  const size_t pixels = 40 * 24;
+  struct Case {
+    const char* name;
+    uint32_t colourMode;
+    const char* level;  // the JPEGLevel setting
+    int tolerance;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"t.tif", 1, nullptr, 0, {"t0.tif", "t1.tif"}},
+      {"u.TIF", 0, nullptr, 0, {"u0.TIF", "u1.TIF"}},
+      {"j.jpg", 1, nullptr, 10, {"j0.jpg", "j1.jpg"}},
+      {"k.JPG", 0, "100", 10, {"k0.JPG", "k1.JPG"}},
+      {"low.jpg", 0, "10", 80, {"low0.jpg", "low1.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedVariable level(kJpegLevelSetting, c.level);
+    OGFile* out = Create(c.name, 2, f.width, f.height, c.colourMode);
+    ASSERT_NE(out, nullptr);
+    for (int k = 0; k < 2; ++k) {
+      const Bytes frame = c.colourMode != 0 ? f.Indexed(k) : f.Colour(k);
+      OGFilePut(out, frame.data(), SmoothFrames::Palette(k).data());
+    }
+    EXPECT_GT(OGFileClose(out), 0u);
+    const auto pictures = media_test::PillowPictures({folder_.Path() / c.files[0], folder_.Path() / c.files[1]});
+    ASSERT_EQ(pictures.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(pictures[size_t(k)].width, 40u) << k;
+      ASSERT_EQ(pictures[size_t(k)].height, 24u) << k;
+      EXPECT_LE(LargestDifference(pictures[size_t(k)].rgba, kRgba, f.Colour(k), kBgrx, pixels), c.tolerance) << k;
+    }
+  }
+  // The quality setting is the one used: a low quality gives smaller files of the same frames.
+  EXPECT_LT(fs::file_size(At("low0.jpg")), fs::file_size(At("k0.JPG")) * 3 / 4);
+}
+
+// Palette changes of 8-bit AVI output read back through the frame input (our AVI reader):
+// every frame, expanded through the palette in force at it, is the frame given. The changes
+// cover a run in the middle, the first and last entries together (all 256 named), the last
+// entry alone, a frame given no palette (the previous one stays) and one given the same again.
+// (GStreamer's demuxer is no judge here: it passes palette changes by.)
+TEST_F(OutputWriter, PaletteChangesOfAviOutputReadBackByOurReader) {
+  const Frames f{20, 6};
+  std::vector<Bytes> palettes(7, Frames::Palette(0));
+  for (int i = 100; i < 110; ++i) palettes[1][3 * i + 1] = uint8_t(i * 5);
+  palettes[2] = palettes[1];
+  palettes[3] = palettes[2];
+  palettes[3][0] = 77;
+  palettes[3][765] = 88;
+  palettes[4] = palettes[3];  // given as no palette
+  palettes[5] = palettes[4];
+  palettes[5][767] = 1;
+  palettes[6] = Frames::Palette(3);
+  OGFile* out = Create("changes.avi", 7, f.width, f.height, 1);
+  ASSERT_NE(out, nullptr);
+  // Sound chunks between the pictures, as an AVI with sound has them.
+  const Bytes pcm = TestPcm();
+  size_t given = 0;
+  for (int k = 0; k < 7; ++k) {
+    given += OGFilePutSound(out, pcm.data() + given, OGFilePutSoundAmount(out, 22050, 16, 1) / 4);
+    OGFilePut(out, f.Indexed(k).data(), k == 4 ? nullptr : palettes[size_t(k)].data());
+  }
+  EXPECT_GT(OGFileClose(out), 0u);
+
+  // Read as true colour, and as 8-bit frames with the palette the input hands over.
+  for (const uint32_t flags : {0u, 1u}) {
+    SCOPED_TRACE(flags);
+    GFileInput* in = GFileOpen(At("changes.avi").c_str(), flags, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0,
+                               0, nullptr, nullptr, nullptr);
+    ASSERT_NE(in, nullptr);
+    EXPECT_STREQ(in->kindName, "AVI");
+    ASSERT_EQ(in->outputFrameCount, 7u);
+    for (int k = 0; k < 7; ++k) {
+      ASSERT_TRUE(GFileGet(in, 0, 0, 0, 100, 1.0f, 0)) << k;
+      const Bytes indices = f.Indexed(k);
+      const Bytes& palette = palettes[size_t(k)];
+      int wrong = 0;
+      for (int y = 0; y < f.height; ++y) {
+        const uint8_t* row = in->output + size_t(y) * in->outputPitch;
+        for (int x = 0; x < f.width; ++x) {
+          const uint8_t* want = &palette[3 * indices[size_t(y) * f.width + x]];
+          const uint8_t* got = flags == 0 ? nullptr : &in->outputPalette[3 * row[x]];
+          wrong += flags == 0 ? row[4 * x] != want[2] || row[4 * x + 1] != want[1] || row[4 * x + 2] != want[0]
+                              : !std::equal(want, want + 3, got);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "frame " << k;
+    }
+    GFileClose(in);
   }
 }
 

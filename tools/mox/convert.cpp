@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ constexpr const char* kUsage =
     "                   sequences (pic???.png), raw frame files, lists\n"
     "  OUTPUT           out.qrn (a Quarn file), out.flc (or a name without extension), out.avi,\n"
     "                   or a numbered picture sequence: out.bmp .jpg .tga .tif .pcx .gif .png\n"
-    "  --codec raw|mjpeg  the compressor of AVI output (default raw: uncompressed)\n"
+    "  --codec raw|mjpeg  the compressor of AVI output (default: the \"Mox Video Tools\"\n"
+    "                   AVICodec setting, else raw: uncompressed)\n"
     "  --sound FILE     the sound to carry instead of the input's own\n"
     "  --answer yes|no  the answer to the overwrite question (default: ask)\n"
     "  --audio-level L  the compression of a Quarn file's sound track, as for mox encode\n"
@@ -93,7 +95,7 @@ struct Options {
   std::string input;
   std::string output;
   std::string soundFile;
-  media::AviCodec codec = media::AviCodec::Raw;
+  std::optional<media::AviCodec> codec;  // unset: the user's setting
   int32_t audioLevel = 104;
   bool window = false;
   quarn::BlockFit fit = quarn::BlockFit::Pad;
