@@ -58,6 +58,37 @@ struct CodeVisitor {
   }
 };
 
+// A coded frame as the temporary file keeps it: its chunks, its type byte and its words.
+struct FrameRecord {
+  std::vector<uint8_t> chunks;
+  uint8_t type = 0;
+  std::vector<uint16_t> words;
+};
+
+void PutRecord(MoxFile* file, const std::vector<uint8_t>& chunks, uint8_t type, const std::vector<uint16_t>& words) {
+  MoxFilePut32(file, static_cast<uint32_t>(chunks.size()));
+  MoxFilePut(file, chunks.data(), static_cast<uint32_t>(chunks.size()));
+  MoxFilePut8(file, type);
+  MoxFilePut32(file, static_cast<uint32_t>(words.size()));
+  MoxFilePut(file, words.data(), static_cast<uint32_t>(words.size() * 2));
+}
+
+bool GetRecord(MoxFile* file, FrameRecord& record) {
+  const uint32_t chunkBytes = MoxFileGet32(file);
+  record.chunks.resize(chunkBytes);
+  bool ok = MoxFileGet(file, record.chunks.data(), chunkBytes) == chunkBytes;
+  record.type = static_cast<uint8_t>(MoxFileGet8(file));
+  const uint32_t count = MoxFileGet32(file);
+  record.words.resize(count);
+  ok = ok && MoxFileGet(file, record.words.data(), count * 2) == count * 2;
+  return ok;
+}
+
+// The bytes a frame record takes in the file: the video stream is padded to 4 bytes.
+uint64_t RecordBytes(size_t chunkBytes, uint64_t videoBits) {
+  return std::max<uint64_t>(4, (chunkBytes + (videoBits + 7) / 8 + 3) / 4 * 4);
+}
+
 void RestartCaches(std::array<HuffEncoder*, 4>& trees) {
   for (HuffEncoder* t : trees) HuffInitLasts(t);
 }
@@ -112,8 +143,9 @@ bool QuarnWriter::Open() {
     if (t == nullptr) return false;
     HuffInitStats(t);
   }
-  if (!symbolFile_.Create(path_, options_.nameLookup)) return false;
-  symbols_ = RecordFor(symbolFile_, kFileBuffer);
+  symbolFile_ = std::make_unique<platform::TemporaryFile>();
+  if (!symbolFile_->Create(path_, options_.nameLookup)) return false;
+  symbols_ = RecordFor(*symbolFile_, kFileBuffer);
   if (symbols_ == nullptr) return false;
   VideoCoding coding;
   coding.width = options_.width;
@@ -135,7 +167,7 @@ void QuarnWriter::Abandon() {
     MoxFileClose(symbols_);
     symbols_ = nullptr;
   }
-  symbolFile_.Remove();
+  if (symbolFile_) symbolFile_->Remove();
   failed_ = true;
   closed_ = true;
 }
@@ -237,11 +269,7 @@ bool QuarnWriter::StoreFrame(uint8_t type, const std::vector<uint8_t>& chunks, c
   StatsVisitor stats{trees_};
   if (!WalkSymbols(symbols, BlockCount(), options_.version, stats)) return false;
   if (chunks.size() > UINT32_MAX || symbols.size() > UINT32_MAX) return false;
-  MoxFilePut32(symbols_, static_cast<uint32_t>(chunks.size()));
-  MoxFilePut(symbols_, chunks.data(), static_cast<uint32_t>(chunks.size()));
-  MoxFilePut8(symbols_, type);
-  MoxFilePut32(symbols_, static_cast<uint32_t>(symbols.size()));
-  MoxFilePut(symbols_, symbols.data(), static_cast<uint32_t>(symbols.size() * 2));
+  PutRecord(symbols_, chunks, type, symbols);
   frameTypes_.push_back(type);
   return symbols_->writeError == 0;
 }
@@ -292,8 +320,87 @@ bool QuarnWriter::WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4
   return false;
 }
 
+// Builds the trees from the statistics gathered (into a scratch file) for their code lengths and
+// the size of the trees block; the statistics stay as they were.
+bool QuarnWriter::MeasureTrees(TreeCosts& costs, uint64_t& tableBytes) {
+  std::array<base::HuffStats, 4> saved;
+  for (size_t i = 0; i < trees_.size(); ++i) saved[i] = base::HuffSaveStats(*trees_[i]);
+  std::vector<uint8_t> block;
+  std::array<uint32_t, 4> sizes{};
+  const bool ok = WriteTrees(block, sizes);
+  for (size_t i = 0; i < trees_.size(); ++i) {
+    if (ok) costs.tree[i].Take(*trees_[i], saved[i]);
+    base::HuffRestoreStats(*trees_[i], saved[i], 0);
+  }
+  tableBytes = block.size();
+  return ok;
+}
+
+// Passes over the coded frames: each re-decides the words with the code lengths of the trees
+// the words so far give, and is kept when the file it makes is smaller.
+bool QuarnWriter::TuneSymbols() {
+  // Every pass also re-splits the runs; the first tries fewer patterns, the next ones start
+  // from the best so far.
+  constexpr std::array kPasses{SymbolTuner::Orders::FirstPixelLow, SymbolTuner::Orders::ByCodes,
+                               SymbolTuner::Orders::ByUse};
+  FrameRecord record;
+  std::vector<uint16_t> tuned;
+  for (unsigned pass = 0; pass < kPasses.size(); ++pass) {
+    TreeCosts costs;
+    uint64_t tableBytes = 0;
+    if (!MeasureTrees(costs, tableBytes)) return false;
+    std::array<base::HuffStats, 4> saved;
+    for (size_t i = 0; i < trees_.size(); ++i) {
+      saved[i] = base::HuffSaveStats(*trees_[i]);
+      HuffInitStats(trees_[i]);
+    }
+    auto candidateFile = std::make_unique<platform::TemporaryFile>();
+    if (!candidateFile->Create(path_, options_.nameLookup)) return false;
+    MoxFile* candidate = RecordFor(*candidateFile, kFileBuffer);
+    if (candidate == nullptr) return false;
+    MoxFileFlush(symbols_, 0);
+    MoxFileSetPos(symbols_, 0);
+
+    SymbolTuner tuner(BlockCount(), options_.version, costs);
+    uint64_t before = tableBytes;
+    bool ok = symbols_->writeError == 0;
+    for (size_t i = 0; i < frameTypes_.size() && ok; ++i) {
+      ok = GetRecord(symbols_, record);
+      if (!ok) break;
+      before += RecordBytes(record.chunks.size(), tuner.Bits(record.words));
+      tuner.Retune(record.words, kPasses[pass], tuned);
+      PutRecord(candidate, record.chunks, record.type, tuned);
+      RestartCaches(trees_);
+      StatsVisitor stats{trees_};
+      ok = WalkSymbols(tuned, BlockCount(), options_.version, stats);
+    }
+    TreeCosts tunedCosts;
+    uint64_t after = 0;
+    ok = ok && MeasureTrees(tunedCosts, after);
+    MoxFileFlush(candidate, 0);
+    MoxFileSetPos(candidate, 0);
+    SymbolTuner measure(BlockCount(), options_.version, tunedCosts);
+    for (size_t i = 0; i < frameTypes_.size() && ok; ++i) {
+      ok = GetRecord(candidate, record);
+      after += RecordBytes(record.chunks.size(), measure.Bits(record.words));
+    }
+    ok = ok && candidate->writeError == 0;
+    if (!ok || after >= before) {
+      MoxFileClose(candidate);
+      for (size_t i = 0; i < trees_.size(); ++i) base::HuffRestoreStats(*trees_[i], saved[i], 0);
+      if (!ok) return false;
+      continue;
+    }
+    MoxFileClose(symbols_);
+    symbols_ = candidate;
+    symbolFile_ = std::move(candidateFile);
+  }
+  return true;
+}
+
 bool QuarnWriter::WriteFile() {
   const uint32_t total = static_cast<uint32_t>(frameTypes_.size());
+  if (!TuneSymbols()) return false;
   std::vector<uint8_t> trees;
   std::array<uint32_t, 4> treeSizes{};
   if (!WriteTrees(trees, treeSizes)) return false;
@@ -316,28 +423,21 @@ bool QuarnWriter::WriteFile() {
   for (HuffEncoder* t : trees_) HuffSetOutput(t, out);
   const uint32_t blocks = BlockCount();
   std::vector<uint32_t> sizes(total);
-  std::vector<uint8_t> chunks;
-  std::vector<uint16_t> symbols;
+  FrameRecord record;
   bool ok = true;
   for (uint32_t i = 0; i < total && ok; ++i) {
     if (options_.stopRequested && options_.stopRequested()) {
       ok = false;
       break;
     }
-    const uint32_t chunkBytes = MoxFileGet32(symbols_);
-    chunks.resize(chunkBytes);
-    ok = MoxFileGet(symbols_, chunks.data(), chunkBytes) == chunkBytes;
-    MoxFileGet8(symbols_);
-    const uint32_t count = MoxFileGet32(symbols_);
-    symbols.resize(count);
-    ok = ok && MoxFileGet(symbols_, symbols.data(), count * 2) == count * 2;
+    ok = GetRecord(symbols_, record);
     if (!ok) break;
 
     const uint64_t start = MoxFileGetPos(out);
-    MoxFilePut(out, chunks.data(), chunkBytes);
+    MoxFilePut(out, record.chunks.data(), static_cast<uint32_t>(record.chunks.size()));
     RestartCaches(trees_);
     CodeVisitor codes{trees_, out};
-    ok = WalkSymbols(symbols, blocks, options_.version, codes);
+    ok = WalkSymbols(record.words, blocks, options_.version, codes);
     MoxFileByteAlign(out);
     uint64_t length = MoxFileGetPos(out) - start;
     // Every frame has a video stream; the record is padded to a multiple of 4.
@@ -387,7 +487,7 @@ bool QuarnWriter::Close() {
   }
   MoxFileClose(symbols_);
   symbols_ = nullptr;
-  symbolFile_.Remove();
+  symbolFile_->Remove();
   closed_ = true;
   return true;
 }

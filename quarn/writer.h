@@ -7,9 +7,10 @@
 //   writer->Close();
 //
 // Memory stays bounded whatever the frame count: each frame is coded at once and its symbols
-// go to a temporary file next to the output; Close builds the four trees from the statistics
-// and writes the file in a second pass over that temporary file. The same input always gives
-// the same bytes.
+// go to a temporary file next to the output; Close builds the four trees from the statistics,
+// re-decides the frames' words with the trees' real code lengths while that makes the file
+// smaller (see symbol_tuning.h), and writes the file in a last pass over the temporary file.
+// The same input always gives the same bytes.
 //
 // Nothing is lost on failure: the file is written under a temporary name in the output's folder
 // and renamed over the output only once complete and on the disc. Any failure, a stop request or
@@ -26,6 +27,7 @@
 
 #include "quarn/format.h"
 #include "quarn/palette_encoder.h"
+#include "quarn/symbol_tuning.h"
 #include "quarn/video_encoder.h"
 #include "platform/output_file.h"
 #include "platform/path.h"
@@ -89,6 +91,8 @@ class QuarnWriter {
   bool StoreFrame(uint8_t type, const std::vector<uint8_t>& chunks, const std::vector<uint16_t>& symbols);
   bool AddRingFrame();
   bool WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4>& sizes);
+  bool MeasureTrees(TreeCosts& costs, uint64_t& tableBytes);
+  bool TuneSymbols();
   uint32_t BlockCount() const { return (options_.width / 4) * (options_.height / 4); }
   bool WriteFile();
   void Abandon();
@@ -101,7 +105,7 @@ class QuarnWriter {
 
   std::string path_;
   WriterOptions options_;
-  platform::TemporaryFile symbolFile_;  // the coded frames, read back by Close
+  std::unique_ptr<platform::TemporaryFile> symbolFile_;  // the coded frames, read back by Close
   MoxFile* symbols_ = nullptr;
   std::array<HuffEncoder*, 4> trees_{};  // pattern, colour pair, full, type: the header's order
   std::unique_ptr<VideoEncoder> video_;

@@ -1,0 +1,123 @@
+#pragma once
+// Second thoughts on a frame's symbol words once the trees are known.
+//
+// The video encoder decides each block before any tree exists. Several codings decode to the
+// same pixels, and which is cheapest depends on the trees built from all frames: a two-colour
+// block can name its colours in either order (with the pattern inverted), and a run can be cut
+// into run-table entries in many ways. The writer builds the trees, re-decides each frame's
+// words with the real code lengths (and the trees' three-value caches), builds the trees again
+// from the new words, and keeps them when the whole file comes out smaller.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <moxutil.h>
+
+#include "base/huffman_encoder.h"
+#include "quarn/format.h"
+
+namespace quarn {
+
+// What each value of one big tree costs in bits, as HuffEncode will write it.
+class TreeCost {
+ public:
+  TreeCost() = default;
+  // Given lengths per value and per escape slot (255: a slot never used).
+  TreeCost(std::vector<uint8_t> lengths, std::array<uint8_t, 3> escapes)
+      : lengths_(std::move(lengths)), escapes_(escapes) {}
+
+  // From a tree just built by HuffStartEncode out of `stats` (the counts it was built from).
+  // A value without a code costs an estimate of adding it: a new leaf and a long code.
+  void Take(const HuffEncoder& tree, const base::HuffStats& stats);
+
+  // The three most recent values, most recent first, as the encoder and the player keep them.
+  using Recent = std::array<uint32_t, 3>;
+
+  uint32_t Bits(uint16_t value, const Recent& recent) const {
+    const uint32_t own = lengths_[value];
+    for (size_t slot = 0; slot < 3; ++slot) {
+      if (recent[slot] == value) return escapes_[slot] < own ? escapes_[slot] : own;
+    }
+    return own;
+  }
+  uint32_t Literal(uint16_t value) const { return lengths_[value]; }
+  static void Remember(Recent& recent, uint16_t value) {
+    if (recent[0] == value) return;
+    recent[2] = recent[1];
+    recent[1] = recent[0];
+    recent[0] = value;
+  }
+
+ private:
+  std::vector<uint8_t> lengths_ = std::vector<uint8_t>(65536, 24);
+  std::array<uint8_t, 3> escapes_{255, 255, 255};
+};
+
+// The four trees in the header's order: pattern, colour pair, full, type.
+struct TreeCosts {
+  std::array<TreeCost, 4> tree;
+};
+
+// Re-decides one frame's words under `costs`; the result decodes to the same pixels.
+class SymbolTuner {
+ public:
+  SymbolTuner(uint32_t blockCount, Version version, const TreeCosts& costs);
+
+  // How two-colour blocks choose which colour is the pair's high byte.
+  enum class Orders {
+    FirstPixelLow,  // the top-left pixel's colour is the low byte: fewer patterns
+    ByCodes,        // the cheaper order under `costs`, with the caches where they stand
+    ByUse,          // the cheaper order under how often this pass chose each value so far
+  };
+
+  // False when `words` do not make a whole frame (then `out` is a copy of them).
+  bool Retune(std::span<const uint16_t> words, Orders orders, std::vector<uint16_t>& out);
+
+  // The bits the frame's words take in the video stream under `costs`.
+  uint64_t Bits(std::span<const uint16_t> words) const;
+
+ private:
+  struct Block {
+    uint16_t key;  // the type value without its run index: colour << 8 | block type
+    uint32_t first;  // its words in the frame's word copy
+    uint32_t count;
+  };
+  struct Split {
+    std::vector<uint32_t> cost;   // per length: the cheapest sum of type codes
+    std::vector<uint8_t> choice;  // ... and the run-table entry it starts with
+  };
+
+  // How often each value of one tree was chosen so far, the cache counted apart.
+  struct Usage {
+    std::vector<uint32_t> counts = std::vector<uint32_t>(65536, 0);
+    std::array<uint32_t, 3> matches{};
+    uint64_t total = 0;
+    TreeCost::Recent recent{};
+    double Bits(uint16_t value) const;
+    void Count(uint16_t value);
+    void EndFrame() { recent = {}; }
+  };
+
+  void ChooseTwoColourOrders(Orders orders);
+  void EmitRun(uint32_t begin, uint32_t end, bool endsPicture, std::vector<uint16_t>& out);
+  const Split& SplitFor(uint16_t key, bool endsPicture, uint32_t length);
+  uint64_t PiecesBits(uint16_t key, const std::vector<uint8_t>& pieces, TreeCost::Recent recent) const;
+
+  uint32_t blockCount_;
+  Version version_;
+  const TreeCosts& costs_;
+  std::vector<uint16_t> words_;
+  std::vector<Block> blocks_;
+  TreeCost::Recent typeRecent_{};
+  Usage pairs_;
+  Usage patterns_;
+  // Cheapest splits per type key, separately for runs that end the picture (their last entry
+  // may reach past it).
+  std::vector<std::array<Split, 2>> splits_;
+  std::vector<uint16_t> splitKeys_;
+};
+
+}  // namespace quarn
