@@ -70,6 +70,30 @@ void TreeCost::Take(const HuffEncoder& tree, const base::HuffStats& stats) {
   }
 }
 
+void SymbolTuner::Count(std::span<const uint16_t> words, std::array<base::HuffStats, 4>& stats) const {
+  struct Visitor {
+    const TreeCosts& costs;
+    std::array<base::HuffStats, 4>& stats;
+    std::array<TreeCost::Recent, 4> recent{};
+    void Add(size_t tree, uint16_t v) {
+      base::HuffStats& s = stats[tree];
+      if (s.counts.size() < 65536) s.counts.resize(65536, 0);
+      s.hasStatistics = true;
+      const int slot = costs.tree[tree].Escape(v, recent[tree]);
+      // Every value keeps a code of its own: the encoder falls back to it.
+      if (slot < 0 || s.counts[v] == 0) ++s.counts[v];
+      if (slot >= 0) ++s.slotMatches[static_cast<size_t>(slot)];
+      TreeCost::Remember(recent[tree], v);
+    }
+    void Pattern(uint16_t v) { Add(0, v); }
+    void Pair(uint16_t v) { Add(1, v); }
+    void Full(uint16_t v) { Add(2, v); }
+    void Type(uint16_t v) { Add(3, v); }
+    void Subtype(uint16_t) {}
+  } visitor{costs_, stats};
+  WalkSymbols(words, blockCount_, version_, visitor);
+}
+
 SymbolTuner::SymbolTuner(uint32_t blockCount, Version version, const TreeCosts& costs)
     : blockCount_(blockCount), version_(version), costs_(costs), splits_(kTypeKeys) {}
 

@@ -37,11 +37,15 @@ class TreeCost {
   using Recent = std::array<uint32_t, 3>;
 
   uint32_t Bits(uint16_t value, const Recent& recent) const {
-    const uint32_t own = lengths_[value];
+    const int slot = Escape(value, recent);
+    return slot < 0 ? lengths_[value] : escapes_[static_cast<size_t>(slot)];
+  }
+  // The cache slot whose escape code the encoder writes for `value`, or -1 for its own code.
+  int Escape(uint16_t value, const Recent& recent) const {
     for (size_t slot = 0; slot < 3; ++slot) {
-      if (recent[slot] == value) return escapes_[slot] < own ? escapes_[slot] : own;
+      if (recent[slot] == value && escapes_[slot] < lengths_[value]) return static_cast<int>(slot);
     }
-    return own;
+    return -1;
   }
   uint32_t Literal(uint16_t value) const { return lengths_[value]; }
   static void Remember(Recent& recent, uint16_t value) {
@@ -78,6 +82,11 @@ class SymbolTuner {
 
   // The bits the frame's words take in the video stream under `costs`.
   uint64_t Bits(std::span<const uint16_t> words) const;
+
+  // Adds to `stats` (per tree) how often the encoder writes each code for the frame's words
+  // under `costs`: each value's own code or a cache slot's escape. Trees built from these counts
+  // fit what is written better than the first statistics, which guess the escapes' use.
+  void Count(std::span<const uint16_t> words, std::array<base::HuffStats, 4>& stats) const;
 
  private:
   struct Block {

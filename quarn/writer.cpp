@@ -337,27 +337,35 @@ bool QuarnWriter::MeasureTrees(TreeCosts& costs, uint64_t& tableBytes) {
 }
 
 // Passes over the coded frames: each re-decides the words with the code lengths of the trees
-// the words so far give, and is kept when the file it makes is smaller.
+// the words so far give, and is kept when the file it makes is smaller. Then the trees are
+// rebuilt from how often each code is really written, again while the file shrinks.
 bool QuarnWriter::TuneSymbols() {
   // Every pass also re-splits the runs; the first tries fewer patterns, the next ones start
   // from the best so far.
   constexpr std::array kPasses{SymbolTuner::Orders::FirstPixelLow, SymbolTuner::Orders::ByCodes,
                                SymbolTuner::Orders::ByUse};
+  constexpr unsigned kRecountPasses = 2;
   FrameRecord record;
   std::vector<uint16_t> tuned;
-  for (unsigned pass = 0; pass < kPasses.size(); ++pass) {
+  for (unsigned pass = 0; pass < kPasses.size() + kRecountPasses; ++pass) {
+    const bool recount = pass >= kPasses.size();
     TreeCosts costs;
     uint64_t tableBytes = 0;
     if (!MeasureTrees(costs, tableBytes)) return false;
     std::array<base::HuffStats, 4> saved;
+    std::array<base::HuffStats, 4> counted;
     for (size_t i = 0; i < trees_.size(); ++i) {
       saved[i] = base::HuffSaveStats(*trees_[i]);
       HuffInitStats(trees_[i]);
     }
-    auto candidateFile = std::make_unique<platform::TemporaryFile>();
-    if (!candidateFile->Create(path_, options_.nameLookup)) return false;
-    MoxFile* candidate = RecordFor(*candidateFile, kFileBuffer);
-    if (candidate == nullptr) return false;
+    std::unique_ptr<platform::TemporaryFile> candidateFile;
+    MoxFile* candidate = nullptr;
+    if (!recount) {
+      candidateFile = std::make_unique<platform::TemporaryFile>();
+      if (!candidateFile->Create(path_, options_.nameLookup)) return false;
+      candidate = RecordFor(*candidateFile, kFileBuffer);
+      if (candidate == nullptr) return false;
+    }
     MoxFileFlush(symbols_, 0);
     MoxFileSetPos(symbols_, 0);
 
@@ -368,32 +376,42 @@ bool QuarnWriter::TuneSymbols() {
       ok = GetRecord(symbols_, record);
       if (!ok) break;
       before += RecordBytes(record.chunks.size(), tuner.Bits(record.words));
+      if (recount) {
+        tuner.Count(record.words, counted);
+        continue;
+      }
       tuner.Retune(record.words, kPasses[pass], tuned);
       PutRecord(candidate, record.chunks, record.type, tuned);
       RestartCaches(trees_);
       StatsVisitor stats{trees_};
       ok = WalkSymbols(tuned, BlockCount(), options_.version, stats);
     }
+    if (recount) {
+      for (size_t i = 0; i < trees_.size(); ++i) base::HuffRestoreStats(*trees_[i], counted[i], 0);
+    }
     TreeCosts tunedCosts;
     uint64_t after = 0;
     ok = ok && MeasureTrees(tunedCosts, after);
-    MoxFileFlush(candidate, 0);
-    MoxFileSetPos(candidate, 0);
+    MoxFile* measured = recount ? symbols_ : candidate;
+    MoxFileFlush(measured, 0);
+    MoxFileSetPos(measured, 0);
     SymbolTuner measure(BlockCount(), options_.version, tunedCosts);
     for (size_t i = 0; i < frameTypes_.size() && ok; ++i) {
-      ok = GetRecord(candidate, record);
+      ok = GetRecord(measured, record);
       after += RecordBytes(record.chunks.size(), measure.Bits(record.words));
     }
-    ok = ok && candidate->writeError == 0;
+    ok = ok && measured->writeError == 0;
     if (!ok || after >= before) {
-      MoxFileClose(candidate);
+      if (candidate != nullptr) MoxFileClose(candidate);
       for (size_t i = 0; i < trees_.size(); ++i) base::HuffRestoreStats(*trees_[i], saved[i], 0);
       if (!ok) return false;
       continue;
     }
-    MoxFileClose(symbols_);
-    symbols_ = candidate;
-    symbolFile_ = std::move(candidateFile);
+    if (!recount) {
+      MoxFileClose(symbols_);
+      symbols_ = candidate;
+      symbolFile_ = std::move(candidateFile);
+    }
   }
   return true;
 }
