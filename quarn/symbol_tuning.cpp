@@ -1,7 +1,6 @@
 #include "quarn/symbol_tuning.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "quarn/video.h"
 #include "quarn/video_encoder.h"
@@ -18,7 +17,8 @@ constexpr uint32_t kInertEscape = 0x20000;
 constexpr uint32_t kNoCodeExtra = 2;  // the leaf's bit and its place in the structure
 constexpr uint32_t kMissingByte = 10;  // a byte the byte tree does not hold yet
 constexpr uint32_t kMaxBits = 254;
-constexpr double kNewLeafBits = 18;  // a leaf in the trees block: its bit and two byte codes
+constexpr uint8_t kUnusedEscape = 255;
+constexpr uint8_t kNoTreeBits = 24;  // a value of a tree not written yet
 
 uint16_t TypeWord(uint16_t key, uint32_t index) { return static_cast<uint16_t>(key | index << 2); }
 
@@ -49,20 +49,37 @@ struct BitsVisitor {
 }  // namespace
 
 void TreeCost::Take(const HuffEncoder& tree, const base::HuffStats& stats) {
-  lengths_.assign(65536, 0);
   escapes_ = {255, 255, 255};
-  uint32_t longest = 0;
-  for (uint32_t v = 0; v < 65536 && v < stats.counts.size(); ++v) {
-    if (stats.counts[v] != 0) longest = std::max<uint32_t>(longest, tree.lengths[v]);
+  if (!stats.hasStatistics) {
+    lengths_.assign(65536, kNoTreeBits);
+    return;
   }
-  for (uint32_t v = 0; v < 65536; ++v) {
-    const bool present = v < stats.counts.size() && stats.counts[v] != 0;
-    const uint32_t bits = present ? tree.lengths[v]
-                                  : longest + 1 + kNoCodeExtra + ByteBits(tree.lowBytes, v & 0xFF) +
-                                        ByteBits(tree.highBytes, v >> 8);
-    lengths_[v] = static_cast<uint8_t>(std::min(bits, kMaxBits));
+  // After building, only the values with a code have a length (255 marks an escape outside the
+  // tree), but for the one leaf of a single-leaf tree, which costs nothing.
+  lengths_.assign(tree.lengths, tree.lengths + 65536);
+  uint8_t longest = 0;
+  for (const uint8_t length : lengths_) longest = std::max<uint8_t>(longest, length == kUnusedEscape ? 0 : length);
+  int single = -1;
+  if (longest == 0) {
+    for (uint32_t v = 0; v < 65536 && v < stats.counts.size(); ++v) {
+      if (stats.counts[v] != 0) single = static_cast<int>(v);
+    }
   }
-  if (!stats.hasStatistics) return;
+  std::array<uint8_t, 256> low;
+  std::array<uint8_t, 256> high;
+  for (uint32_t b = 0; b < 256; ++b) {
+    low[b] = static_cast<uint8_t>(ByteBits(tree.lowBytes, b));
+    high[b] = static_cast<uint8_t>(ByteBits(tree.highBytes, b));
+  }
+  const uint32_t leaf = longest + 1 + kNoCodeExtra;
+  for (uint32_t h = 0; h < 256; ++h) {
+    uint8_t* row = lengths_.data() + h * 256;
+    const uint32_t rowBits = leaf + high[h];
+    for (uint32_t l = 0; l < 256; ++l) {
+      if (row[l] == 0) row[l] = static_cast<uint8_t>(std::min(rowBits + low[l], kMaxBits));
+    }
+  }
+  if (single >= 0) lengths_[static_cast<size_t>(single)] = 0;
   for (size_t slot = 0; slot < 3; ++slot) {
     const uint32_t escape = tree.escapes[slot];
     if ((escape & kInertEscape) != 0 || escape > 65536) continue;
@@ -94,6 +111,16 @@ void SymbolTuner::Count(std::span<const uint16_t> words, std::array<base::HuffSt
   WalkSymbols(words, blockCount_, version_, visitor);
 }
 
+uint64_t TreeCost::Bits(const base::HuffStats& stats) const {
+  uint64_t bits = 0;
+  const size_t values = std::min<size_t>(stats.counts.size(), lengths_.size());
+  for (size_t v = 0; v < values; ++v) bits += uint64_t{stats.counts[v]} * lengths_[v];
+  for (size_t slot = 0; slot < 3; ++slot) {
+    if (escapes_[slot] != kUnusedEscape) bits += uint64_t{stats.slotMatches[slot]} * escapes_[slot];
+  }
+  return bits;
+}
+
 SymbolTuner::SymbolTuner(uint32_t blockCount, Version version, const TreeCosts& costs)
     : blockCount_(blockCount), version_(version), costs_(costs), splits_(kTypeKeys) {}
 
@@ -103,7 +130,7 @@ uint64_t SymbolTuner::Bits(std::span<const uint16_t> words) const {
   return visitor.bits;
 }
 
-bool SymbolTuner::Retune(std::span<const uint16_t> words, Orders orders, std::vector<uint16_t>& out) {
+bool SymbolTuner::Retune(std::span<const uint16_t> words, std::vector<uint16_t>& out) {
   out.clear();
   words_.assign(words.begin(), words.end());
   // Where each block's words are, walked as the decoder walks them; the type words are
@@ -149,7 +176,7 @@ bool SymbolTuner::Retune(std::span<const uint16_t> words, Orders orders, std::ve
     }
   }
 
-  ChooseTwoColourOrders(orders);
+  PutFirstPixelLow();
   typeRecent_ = {};
   for (uint32_t start = 0; start < blocks_.size();) {
     uint32_t end = start + 1;
@@ -160,68 +187,17 @@ bool SymbolTuner::Retune(std::span<const uint16_t> words, Orders orders, std::ve
   return true;
 }
 
-// A two-colour block decodes the same with its colours swapped and its pattern inverted. Which
-// order is cheaper is a matter of all frames together (a pattern tree holding both a pattern
-// and its inverse pays for two leaves), so each block takes the order that costs less under the
-// counts of the orders chosen so far in this pass: values used already grow cheaper, and a
-// value seen just before costs only its cache code.
-void SymbolTuner::ChooseTwoColourOrders(Orders orders) {
-  const TreeCost& pairTree = costs_.tree[1];
-  const TreeCost& patternTree = costs_.tree[0];
-  TreeCost::Recent pairRecent{};
-  TreeCost::Recent patternRecent{};
+// A two-colour block decodes the same with its colours swapped and its pattern inverted.
+void SymbolTuner::PutFirstPixelLow() {
   for (const Block& block : blocks_) {
     if ((block.key & 3) != static_cast<uint16_t>(BlockType::TwoColour)) continue;
     uint16_t& pair = words_[block.first];
     uint16_t& pattern = words_[block.first + 1];
-    const auto swapped = static_cast<uint16_t>(pair >> 8 | (pair & 0xFF) << 8);
-    const auto inverted = static_cast<uint16_t>(~pattern);
-    bool turn = false;
-    switch (orders) {
-      case Orders::FirstPixelLow:
-        turn = (pattern & 1) != 0;
-        break;
-      case Orders::ByCodes:
-        turn = pairTree.Bits(swapped, pairRecent) + patternTree.Bits(inverted, patternRecent) <
-               pairTree.Bits(pair, pairRecent) + patternTree.Bits(pattern, patternRecent);
-        break;
-      case Orders::ByUse:
-        turn = pairs_.Bits(swapped) + patterns_.Bits(inverted) < pairs_.Bits(pair) + patterns_.Bits(pattern);
-        break;
-    }
-    if (turn) {
-      pair = swapped;
-      pattern = inverted;
-    }
-    TreeCost::Remember(pairRecent, pair);
-    TreeCost::Remember(patternRecent, pattern);
-    pairs_.Count(pair);
-    patterns_.Count(pattern);
-  }
-  pairs_.EndFrame();
-  patterns_.EndFrame();
-}
-
-double SymbolTuner::Usage::Bits(uint16_t value) const {
-  for (size_t slot = 0; slot < 3; ++slot) {
-    if (recent[slot] == value && matches[slot] > 0) return std::log2(double(total + 1) / matches[slot]);
-  }
-  if (counts[value] == 0) return std::log2(double(total + 1)) + kNewLeafBits;
-  return std::log2(double(total + 1) / counts[value]);
-}
-
-void SymbolTuner::Usage::Count(uint16_t value) {
-  ++total;
-  for (size_t slot = 0; slot < 3; ++slot) {
-    if (recent[slot] == value) {
-      ++matches[slot];
-      if (counts[value] == 0) counts[value] = 1;
-      TreeCost::Remember(recent, value);
-      return;
+    if ((pattern & 1) != 0) {
+      pair = static_cast<uint16_t>(pair >> 8 | (pair & 0xFF) << 8);
+      pattern = static_cast<uint16_t>(~pattern);
     }
   }
-  ++counts[value];
-  TreeCost::Remember(recent, value);
 }
 
 const SymbolTuner::Split& SymbolTuner::SplitFor(uint16_t key, bool endsPicture, uint32_t length) {

@@ -5,8 +5,8 @@
 // same pixels, and which is cheapest depends on the trees built from all frames: a two-colour
 // block can name its colours in either order (with the pattern inverted), and a run can be cut
 // into run-table entries in many ways. The writer builds the trees, re-decides each frame's
-// words with the real code lengths (and the trees' three-value caches), builds the trees again
-// from the new words, and keeps them when the whole file comes out smaller.
+// words (see SymbolTuner::Retune), builds the trees again from the new words, and keeps them
+// when the whole file comes out smaller.
 
 #include <array>
 #include <cstdint>
@@ -48,6 +48,8 @@ class TreeCost {
     return -1;
   }
   uint32_t Literal(uint16_t value) const { return lengths_[value]; }
+  // About what the words counted in `stats` cost: each value's own codes and the escapes.
+  uint64_t Bits(const base::HuffStats& stats) const;
   static void Remember(Recent& recent, uint16_t value) {
     if (recent[0] == value) return;
     recent[2] = recent[1];
@@ -70,15 +72,12 @@ class SymbolTuner {
  public:
   SymbolTuner(uint32_t blockCount, Version version, const TreeCosts& costs);
 
-  // How two-colour blocks choose which colour is the pair's high byte.
-  enum class Orders {
-    FirstPixelLow,  // the top-left pixel's colour is the low byte: fewer patterns
-    ByCodes,        // the cheaper order under `costs`, with the caches where they stand
-    ByUse,          // the cheaper order under how often this pass chose each value so far
-  };
-
-  // False when `words` do not make a whole frame (then `out` is a copy of them).
-  bool Retune(std::span<const uint16_t> words, Orders orders, std::vector<uint16_t>& out);
+  // Two-colour blocks take the top-left pixel's colour as the pair's low byte, so that a shape
+  // has one pattern whatever its colours (the encoder's first choice, the lower colour number
+  // as the low byte, gives a shape and its inverse a leaf each); runs are cut into the entries
+  // whose type codes cost least under `costs`, the type tree's cache counted. False when `words`
+  // do not make a whole frame (then `out` is a copy of them).
+  bool Retune(std::span<const uint16_t> words, std::vector<uint16_t>& out);
 
   // The bits the frame's words take in the video stream under `costs`.
   uint64_t Bits(std::span<const uint16_t> words) const;
@@ -99,18 +98,7 @@ class SymbolTuner {
     std::vector<uint8_t> choice;  // ... and the run-table entry it starts with
   };
 
-  // How often each value of one tree was chosen so far, the cache counted apart.
-  struct Usage {
-    std::vector<uint32_t> counts = std::vector<uint32_t>(65536, 0);
-    std::array<uint32_t, 3> matches{};
-    uint64_t total = 0;
-    TreeCost::Recent recent{};
-    double Bits(uint16_t value) const;
-    void Count(uint16_t value);
-    void EndFrame() { recent = {}; }
-  };
-
-  void ChooseTwoColourOrders(Orders orders);
+  void PutFirstPixelLow();
   void EmitRun(uint32_t begin, uint32_t end, bool endsPicture, std::vector<uint16_t>& out);
   const Split& SplitFor(uint16_t key, bool endsPicture, uint32_t length);
   uint64_t PiecesBits(uint16_t key, const std::vector<uint8_t>& pieces, TreeCost::Recent recent) const;
@@ -121,12 +109,9 @@ class SymbolTuner {
   std::vector<uint16_t> words_;
   std::vector<Block> blocks_;
   TreeCost::Recent typeRecent_{};
-  Usage pairs_;
-  Usage patterns_;
   // Cheapest splits per type key, separately for runs that end the picture (their last entry
   // may reach past it).
   std::vector<std::array<Split, 2>> splits_;
-  std::vector<uint16_t> splitKeys_;
 };
 
 }  // namespace quarn

@@ -8,6 +8,7 @@ namespace quarn {
 namespace {
 
 constexpr uint32_t kRunEntries = 64;
+constexpr uint32_t kShortRuns = 59;
 
 bool SameRun(const auto& a, const auto& b) {
   return a.type == b.type && (a.type != BlockType::Solid || a.colour == b.colour);
@@ -29,8 +30,13 @@ void SplitRun(uint32_t length, bool endsPicture, std::vector<uint8_t>& indices) 
         }
       }
     }
+    // The longest entry that fits: entries 0 to 58 are the lengths 1 to 59.
     uint32_t index = kRunEntries - 1;
-    while (kRunLengths[index] > length) --index;
+    if (length < kRunLengths[kShortRuns]) {
+      index = std::min(length, kShortRuns) - 1;
+    } else {
+      while (kRunLengths[index] > length) --index;
+    }
     indices.push_back(static_cast<uint8_t>(index));
     length -= kRunLengths[index];
   }

@@ -143,6 +143,10 @@ bool QuarnWriter::Open() {
     if (t == nullptr) return false;
     HuffInitStats(t);
   }
+  for (HuffEncoder*& t : candidateTrees_) {
+    t = HuffOpen(0);
+    if (t == nullptr) return false;
+  }
   symbolFile_ = std::make_unique<platform::TemporaryFile>();
   if (!symbolFile_->Create(path_, options_.nameLookup)) return false;
   symbols_ = RecordFor(*symbolFile_, kFileBuffer);
@@ -160,6 +164,7 @@ bool QuarnWriter::Open() {
 QuarnWriter::~QuarnWriter() {
   if (!closed_) Abandon();
   for (HuffEncoder* t : trees_) HuffClose(t);
+  for (HuffEncoder* t : candidateTrees_) HuffClose(t);
 }
 
 void QuarnWriter::Abandon() {
@@ -285,9 +290,10 @@ bool QuarnWriter::AddRingFrame() {
   return StoreFrame(type, chunks, symbols);
 }
 
-bool QuarnWriter::WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4>& sizes) {
+bool QuarnWriter::WriteTrees(std::array<HuffEncoder*, 4>& trees, std::vector<uint8_t>& block,
+                             std::array<uint32_t, 4>& sizes) {
   std::array<base::HuffStats, 4> saved;
-  for (size_t i = 0; i < trees_.size(); ++i) saved[i] = base::HuffSaveStats(*trees_[i]);
+  for (size_t i = 0; i < trees.size(); ++i) saved[i] = base::HuffSaveStats(*trees[i]);
   std::array<unsigned, 4> flattening{};
   for (unsigned attempt = 0; attempt < kMaxFlattening * 4; ++attempt) {
     platform::TemporaryFile scratch;
@@ -295,10 +301,10 @@ bool QuarnWriter::WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4
     MoxFile* file = RecordFor(scratch, 4096);
     if (file == nullptr) return false;
     bool fits = true;
-    for (size_t i = 0; i < trees_.size() && fits; ++i) {
-      if (attempt != 0) base::HuffRestoreStats(*trees_[i], saved[i], flattening[i]);
-      HuffSetOutput(trees_[i], file);
-      sizes[i] = HuffStartEncode(trees_[i]);
+    for (size_t i = 0; i < trees.size() && fits; ++i) {
+      if (attempt != 0) base::HuffRestoreStats(*trees[i], saved[i], flattening[i]);
+      HuffSetOutput(trees[i], file);
+      sizes[i] = HuffStartEncode(trees[i]);
       if (sizes[i] == HUFF_TOO_LONG) {
         // Halving the counts until the deepest code fits 30 bits.
         ++flattening[i];
@@ -320,44 +326,57 @@ bool QuarnWriter::WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4
   return false;
 }
 
-// Builds the trees from the statistics gathered (into a scratch file) for their code lengths and
-// the size of the trees block; the statistics stay as they were.
-bool QuarnWriter::MeasureTrees(TreeCosts& costs, uint64_t& tableBytes) {
-  std::array<base::HuffStats, 4> saved;
-  for (size_t i = 0; i < trees_.size(); ++i) saved[i] = base::HuffSaveStats(*trees_[i]);
-  std::vector<uint8_t> block;
-  std::array<uint32_t, 4> sizes{};
-  const bool ok = WriteTrees(block, sizes);
-  for (size_t i = 0; i < trees_.size(); ++i) {
-    if (ok) costs.tree[i].Take(*trees_[i], saved[i]);
-    base::HuffRestoreStats(*trees_[i], saved[i], 0);
+// Builds `trees` from the statistics gathered in them: `block` and `sizes` as the file takes
+// them, and `costs` for what each value will cost. The trees are left ready to write codes.
+// `codeBits` (when given) receives about how many bits the codes of the words will take.
+bool QuarnWriter::BuildTrees(std::array<HuffEncoder*, 4>& trees, TreeCosts& costs, std::vector<uint8_t>& block,
+                             std::array<uint32_t, 4>& sizes, uint64_t* codeBits) {
+  std::array<base::HuffStats, 4> stats;
+  for (size_t i = 0; i < trees.size(); ++i) stats[i] = base::HuffSaveStats(*trees[i]);
+  if (!WriteTrees(trees, block, sizes)) return false;
+  for (size_t i = 0; i < trees.size(); ++i) {
+    costs.tree[i].Take(*trees[i], stats[i]);
+    if (codeBits != nullptr) *codeBits += costs.tree[i].Bits(stats[i]);
   }
-  tableBytes = block.size();
-  return ok;
+  return true;
 }
 
-// Passes over the coded frames: each re-decides the words with the code lengths of the trees
-// the words so far give, and is kept when the file it makes is smaller. Then the trees are
-// rebuilt from how often each code is really written, again while the file shrinks.
-bool QuarnWriter::TuneSymbols() {
-  // Every pass also re-splits the runs; the first tries fewer patterns, the next ones start
-  // from the best so far.
-  constexpr std::array kPasses{SymbolTuner::Orders::FirstPixelLow, SymbolTuner::Orders::ByCodes,
-                               SymbolTuner::Orders::ByUse};
-  constexpr unsigned kRecountPasses = 2;
+// Builds the trees, then passes over the coded frames: the first re-decides the words with the
+// code lengths of the trees built (where two-colour blocks name many shapes in both colour
+// orders, so that their patterns fill the pattern tree twice), the next rebuilds the trees from
+// how often each code is really written. The candidate trees are built beside the ones in
+// force, and a pass is kept only when the file it makes is smaller. Leaves the trees kept ready
+// to write codes, their block and sizes in `block` and `sizes`.
+bool QuarnWriter::TuneSymbols(std::vector<uint8_t>& block, std::array<uint32_t, 4>& sizes) {
+  // Patterns found in both orders, each worth about this many bits of the trees block, must
+  // promise at least 1 / kRetuneShare of the file for a re-deciding pass.
+  constexpr uint64_t kLeafBits = 16;
+  constexpr uint64_t kRetuneShare = 100;
+  uint64_t twice = 0;
+  const uint32_t* patterns = trees_[kPatternTree]->codes;  // the counts until the tree is built
+  for (uint32_t p = 1; p < 65536; p += 2) {
+    if (patterns[p] != 0 && patterns[~p & 0xFFFF] != 0) ++twice;
+  }
+  TreeCosts costs;
+  uint64_t codeBits = 0;
+  if (!BuildTrees(trees_, costs, block, sizes, &codeBits)) return false;
+
+  enum class Pass { Retune, Recount };
+  std::vector<Pass> passes;
+  if (twice * kLeafBits * kRetuneShare >= codeBits + 8 * block.size()) passes.push_back(Pass::Retune);
+  passes.push_back(Pass::Recount);
+  std::array<base::HuffStats, 4> counted;
+  TreeCosts candidateCosts;
+  std::vector<uint8_t> candidateBlock;
+  std::array<uint32_t, 4> candidateSizes{};
+  uint64_t current = block.size();
+  bool measured = false;
   FrameRecord record;
   std::vector<uint16_t> tuned;
-  for (unsigned pass = 0; pass < kPasses.size() + kRecountPasses; ++pass) {
-    const bool recount = pass >= kPasses.size();
-    TreeCosts costs;
-    uint64_t tableBytes = 0;
-    if (!MeasureTrees(costs, tableBytes)) return false;
-    std::array<base::HuffStats, 4> saved;
-    std::array<base::HuffStats, 4> counted;
-    for (size_t i = 0; i < trees_.size(); ++i) {
-      saved[i] = base::HuffSaveStats(*trees_[i]);
-      HuffInitStats(trees_[i]);
-    }
+  for (const Pass pass : passes) {
+    const bool recount = pass == Pass::Recount;
+    for (HuffEncoder* tree : candidateTrees_) HuffInitStats(tree);
+    for (base::HuffStats& s : counted) s = {};
     std::unique_ptr<platform::TemporaryFile> candidateFile;
     MoxFile* candidate = nullptr;
     if (!recount) {
@@ -370,40 +389,38 @@ bool QuarnWriter::TuneSymbols() {
     MoxFileSetPos(symbols_, 0);
 
     SymbolTuner tuner(BlockCount(), options_.version, costs);
-    uint64_t before = tableBytes;
     bool ok = symbols_->writeError == 0;
     for (size_t i = 0; i < frameTypes_.size() && ok; ++i) {
       ok = GetRecord(symbols_, record);
       if (!ok) break;
-      before += RecordBytes(record.chunks.size(), tuner.Bits(record.words));
+      if (!measured) current += RecordBytes(record.chunks.size(), tuner.Bits(record.words));
       if (recount) {
         tuner.Count(record.words, counted);
         continue;
       }
-      tuner.Retune(record.words, kPasses[pass], tuned);
+      tuner.Retune(record.words, tuned);
       PutRecord(candidate, record.chunks, record.type, tuned);
-      RestartCaches(trees_);
-      StatsVisitor stats{trees_};
-      ok = WalkSymbols(tuned, BlockCount(), options_.version, stats);
+      RestartCaches(candidateTrees_);
+      StatsVisitor visitor{candidateTrees_};
+      ok = WalkSymbols(tuned, BlockCount(), options_.version, visitor);
     }
+    measured = true;
     if (recount) {
-      for (size_t i = 0; i < trees_.size(); ++i) base::HuffRestoreStats(*trees_[i], counted[i], 0);
+      for (size_t i = 0; i < candidateTrees_.size(); ++i) base::HuffRestoreStats(*candidateTrees_[i], counted[i], 0);
     }
-    TreeCosts tunedCosts;
-    uint64_t after = 0;
-    ok = ok && MeasureTrees(tunedCosts, after);
-    MoxFile* measured = recount ? symbols_ : candidate;
-    MoxFileFlush(measured, 0);
-    MoxFileSetPos(measured, 0);
-    SymbolTuner measure(BlockCount(), options_.version, tunedCosts);
+    ok = ok && BuildTrees(candidateTrees_, candidateCosts, candidateBlock, candidateSizes, nullptr);
+    uint64_t after = candidateBlock.size();
+    MoxFile* words = recount ? symbols_ : candidate;
+    MoxFileFlush(words, 0);
+    MoxFileSetPos(words, 0);
+    SymbolTuner measure(BlockCount(), options_.version, candidateCosts);
     for (size_t i = 0; i < frameTypes_.size() && ok; ++i) {
-      ok = GetRecord(measured, record);
+      ok = GetRecord(words, record);
       after += RecordBytes(record.chunks.size(), measure.Bits(record.words));
     }
-    ok = ok && measured->writeError == 0;
-    if (!ok || after >= before) {
+    ok = ok && words->writeError == 0;
+    if (!ok || after >= current) {
       if (candidate != nullptr) MoxFileClose(candidate);
-      for (size_t i = 0; i < trees_.size(); ++i) base::HuffRestoreStats(*trees_[i], saved[i], 0);
       if (!ok) return false;
       continue;
     }
@@ -412,16 +429,20 @@ bool QuarnWriter::TuneSymbols() {
       symbols_ = candidate;
       symbolFile_ = std::move(candidateFile);
     }
+    std::swap(trees_, candidateTrees_);
+    std::swap(costs, candidateCosts);
+    block.swap(candidateBlock);
+    sizes = candidateSizes;
+    current = after;
   }
   return true;
 }
 
 bool QuarnWriter::WriteFile() {
   const uint32_t total = static_cast<uint32_t>(frameTypes_.size());
-  if (!TuneSymbols()) return false;
   std::vector<uint8_t> trees;
   std::array<uint32_t, 4> treeSizes{};
-  if (!WriteTrees(trees, treeSizes)) return false;
+  if (!TuneSymbols(trees, treeSizes)) return false;
 
   // The coded frames are read back from the start of their file.
   MoxFileFlush(symbols_, 0);

@@ -90,9 +90,10 @@ class QuarnWriter {
   bool FinishFrame(bool last);
   bool StoreFrame(uint8_t type, const std::vector<uint8_t>& chunks, const std::vector<uint16_t>& symbols);
   bool AddRingFrame();
-  bool WriteTrees(std::vector<uint8_t>& block, std::array<uint32_t, 4>& sizes);
-  bool MeasureTrees(TreeCosts& costs, uint64_t& tableBytes);
-  bool TuneSymbols();
+  bool WriteTrees(std::array<HuffEncoder*, 4>& trees, std::vector<uint8_t>& block, std::array<uint32_t, 4>& sizes);
+  bool BuildTrees(std::array<HuffEncoder*, 4>& trees, TreeCosts& costs, std::vector<uint8_t>& block,
+                  std::array<uint32_t, 4>& sizes, uint64_t* codeBits);
+  bool TuneSymbols(std::vector<uint8_t>& block, std::array<uint32_t, 4>& sizes);
   uint32_t BlockCount() const { return (options_.width / 4) * (options_.height / 4); }
   bool WriteFile();
   void Abandon();
@@ -108,6 +109,7 @@ class QuarnWriter {
   std::unique_ptr<platform::TemporaryFile> symbolFile_;  // the coded frames, read back by Close
   MoxFile* symbols_ = nullptr;
   std::array<HuffEncoder*, 4> trees_{};  // pattern, colour pair, full, type: the header's order
+  std::array<HuffEncoder*, 4> candidateTrees_{};  // trees tried beside them (see TuneSymbols)
   std::unique_ptr<VideoEncoder> video_;
   std::vector<uint8_t> shown_;       // the picture after the frames coded so far
   std::vector<uint8_t> firstShown_;  // the picture after frame 0: the ring frame's goal

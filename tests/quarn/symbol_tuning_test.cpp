@@ -119,31 +119,27 @@ TEST(SymbolTuning, TunedWordsDecodeToThePicturesUnderAnyCodeLengths) {
       Bytes before = shown;
       std::vector<uint16_t> words;
       encoder.Encode(picture, shown, frame != 0, base::Palette{}, true, words);
-      for (auto orders : {SymbolTuner::Orders::FirstPixelLow, SymbolTuner::Orders::ByCodes,
-                          SymbolTuner::Orders::ByUse}) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " frame " + std::to_string(frame) +
-                     " orders " + std::to_string(static_cast<int>(orders)));
+      for (int tries = 0; tries < 2; ++tries) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " frame " + std::to_string(frame));
         TreeCosts costs;
         for (auto& tree : costs.tree) tree = RandomCost(random);
         SymbolTuner tuner(coding.BlockCount(), c.version, costs);
         std::vector<uint16_t> tuned;
-        ASSERT_TRUE(tuner.Retune(words, orders, tuned));
+        ASSERT_TRUE(tuner.Retune(words, tuned));
         Bytes decoded = before;
         ASSERT_TRUE(Apply(tuned, c.width, c.height, c.version, decoded));
         ASSERT_EQ(decoded, picture);
-        if (orders == SymbolTuner::Orders::FirstPixelLow) {
-          // Every two-colour pattern leaves its first pixel to the low colour.
-          struct Patterns {
-            bool firstLow = true;
-            void Type(uint16_t) {}
-            void Pair(uint16_t) {}
-            void Pattern(uint16_t p) { firstLow = firstLow && (p & 1) == 0; }
-            void Subtype(uint16_t) {}
-            void Full(uint16_t) {}
-          } patterns;
-          ASSERT_TRUE(WalkSymbols(tuned, coding.BlockCount(), c.version, patterns));
-          EXPECT_TRUE(patterns.firstLow);
-        }
+        // Every two-colour pattern leaves its first pixel to the low colour.
+        struct Patterns {
+          bool firstLow = true;
+          void Type(uint16_t) {}
+          void Pair(uint16_t) {}
+          void Pattern(uint16_t p) { firstLow = firstLow && (p & 1) == 0; }
+          void Subtype(uint16_t) {}
+          void Full(uint16_t) {}
+        } patterns;
+        ASSERT_TRUE(WalkSymbols(tuned, coding.BlockCount(), c.version, patterns));
+        EXPECT_TRUE(patterns.firstLow);
       }
     }
   }
@@ -154,10 +150,10 @@ TEST(SymbolTuning, WordsThatDoNotMakeAFrameComeBackUntouched) {
   SymbolTuner tuner(10, Version::V4, costs);
   std::vector<uint16_t> tuned;
   const std::vector<uint16_t> shortRun = {static_cast<uint16_t>(4 << 2 | 2)};  // 5 of 10 blocks
-  EXPECT_FALSE(tuner.Retune(shortRun, SymbolTuner::Orders::ByCodes, tuned));
+  EXPECT_FALSE(tuner.Retune(shortRun, tuned));
   EXPECT_EQ(tuned, shortRun);
   const std::vector<uint16_t> leftOver = {static_cast<uint16_t>(9 << 2 | 2), 7};
-  EXPECT_FALSE(tuner.Retune(leftOver, SymbolTuner::Orders::ByCodes, tuned));
+  EXPECT_FALSE(tuner.Retune(leftOver, tuned));
   EXPECT_EQ(tuned, leftOver);
 }
 
