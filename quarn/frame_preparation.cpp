@@ -56,17 +56,23 @@ void PaletteMatcher::Match(std::span<const uint8_t> pixels, const base::Palette&
     return;
   }
 
+  // A pixel's new number depends only on its number before and its number now, so the
+  // pixels are read twice, once to note which pairs occur and once to look each pair's result
+  // up; everything between works on the pairs and the 256 entries.
+  pairs_.assign(size_t{256} * 256, 0);
+  for (size_t p = 0; p < pixels.size(); ++p) pairs_[size_t{previous_[p]} << 8 | pixels[p]] = 1;
   // 1. Pixels whose colour is the one their number already shows keep their number.
-  out.assign(pixels.size(), 0);
-  std::vector<bool> open(pixels.size(), false);
   std::array<bool, 256> needed{};
-  for (size_t p = 0; p < pixels.size(); ++p) {
-    const uint8_t before = previous_[p];
-    if (keys_[before] == source[pixels[p]]) {
-      out[p] = before;
-      needed[before] = true;
-    } else {
-      open[p] = true;
+  std::array<bool, 256> seen{};  // source numbers of the other pixels
+  for (uint32_t before = 0; before < 256; ++before) {
+    const uint8_t* now = &pairs_[size_t{before} << 8];
+    for (uint32_t s = 0; s < 256; ++s) {
+      if (now[s] == 0) continue;
+      if (keys_[before] == source[s]) {
+        needed[before] = true;
+      } else {
+        seen[s] = true;
+      }
     }
   }
   // 2. The other pixels of colours the palette holds take the first entry holding them.
@@ -74,13 +80,11 @@ void PaletteMatcher::Match(std::span<const uint8_t> pixels, const base::Palette&
   for (uint32_t e = 0; e < 256; ++e) held.emplace(keys_[e], e);
   std::array<uint32_t, 256> entryOf;  // per source number: its entry, or kNoEntry for a new colour
   entryOf.fill(kNoEntry);
-  std::array<bool, 256> seen{};
-  for (size_t p = 0; p < pixels.size(); ++p) {
-    if (!open[p] || seen[pixels[p]]) continue;
-    seen[pixels[p]] = true;
-    const auto found = held.find(source[pixels[p]]);
+  for (uint32_t s = 0; s < 256; ++s) {
+    if (!seen[s]) continue;
+    const auto found = held.find(source[s]);
     if (found != held.end()) {
-      entryOf[pixels[p]] = found->second;
+      entryOf[s] = found->second;
       needed[found->second] = true;
     }
   }
@@ -110,9 +114,14 @@ void PaletteMatcher::Match(std::span<const uint8_t> pixels, const base::Palette&
     entryOf[s] = entry;
     added.emplace(source[s], entry);
   }
-  for (size_t p = 0; p < pixels.size(); ++p) {
-    if (open[p]) out[p] = static_cast<uint8_t>(entryOf[pixels[p]]);
+  for (uint32_t before = 0; before < 256; ++before) {
+    uint8_t* now = &pairs_[size_t{before} << 8];
+    for (uint32_t s = 0; s < 256; ++s) {
+      now[s] = static_cast<uint8_t>(keys_[before] == source[s] ? before : entryOf[s]);
+    }
   }
+  out.resize(pixels.size());
+  for (size_t p = 0; p < pixels.size(); ++p) out[p] = pairs_[size_t{previous_[p]} << 8 | pixels[p]];
   outPalette = next;
   previous_ = out;
   palette_ = next;

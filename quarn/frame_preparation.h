@@ -47,6 +47,7 @@ class PaletteMatcher {
   std::vector<uint8_t> previous_;  // the last picture written
   base::Palette palette_;          // ... and its palette (8-bit)
   std::array<uint32_t, 256> keys_{};  // its colours as stored: 6-bit red, green, blue
+  std::vector<uint8_t> pairs_;  // per (number before, number now): occurs, then the new number
 };
 
 }  // namespace quarn
