@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kWhole = 25600;
 // Blending the fields alone softens vertically by at least half.
 constexpr uint32_t kBlendSoftening = 12800;
+// The automatic dither runs for colour ranges of at least this many frames.
+constexpr uint32_t kDitheredRange = 10;
 
 // The size one direction is first scaled to when softening: the scaled size when the direction
 // changes size by at least the amount already (or none is asked), else (100 - amount / 256)
@@ -65,6 +67,13 @@ ProcessingSettings SettingsFor(const GFileInput& input, uint32_t ditherMode, con
   s.gamma = filters.gamma;
   s.threshold = filters.threshold;
   return s;
+}
+
+bool ProducesSameFrame(const ProcessingSettings& a, const ProcessingSettings& b) {
+  if ((a.framesInRange >= kDitheredRange) != (b.framesInRange >= kDitheredRange)) return false;
+  ProcessingSettings sameRange = b;
+  sameRange.framesInRange = a.framesInRange;
+  return a == sameRange;
 }
 
 FrameProcessor::FrameProcessor() : plans_(std::make_unique<Plans>()) {}
@@ -118,7 +127,7 @@ const WorkFrame* FrameProcessor::Run(const Picture& source, const ProcessingSett
   const bool median = settings.median != 0;
   const bool richSource = source.trueColour || settings.sourceBits > 8;
   const bool dither = settings.ditherMode == 1 || (settings.ditherMode == 0 && settings.output8Bit && richSource &&
-                                                   settings.framesInRange >= 10);
+                                                   settings.framesInRange >= kDitheredRange);
   if (!scaling && !deinterlacing && !points.Active() && !median && !dither) return nullptr;
 
   // The steps alternate between the two work frames; `at` is the one holding the frame.

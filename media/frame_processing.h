@@ -43,7 +43,13 @@ struct ProcessingSettings {
   int32_t brightness = 100;
   float gamma = 1.0f;
   uint32_t threshold = 0;
+
+  bool operator==(const ProcessingSettings&) const = default;
 };
+
+// Whether the chain gives the same frame of the same source under both settings: they differ
+// at most in the length of the range where that does not change the automatic dither's choice.
+bool ProducesSameFrame(const ProcessingSettings& a, const ProcessingSettings& b);
 
 // The settings of `input` (whose dither mode lives in its private state) with the filters of
 // one GFileGet call.

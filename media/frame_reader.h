@@ -63,6 +63,10 @@ class FrameReader {
   // Makes `frame` (from 0) the next one Get delivers, for readers that fetch frames by their
   // time; false when the frames before it must be read instead.
   virtual bool MoveTo(uint32_t /*frame*/) { return false; }
+  // A second reader of the same input at its first frame, for readers that can make one from
+  // what they learned when they opened (lists, whose opening opens every member); null when
+  // the input must be opened again.
+  virtual std::unique_ptr<FrameReader> Again() const { return nullptr; }
   // Frame duration from the input (the header value of a Quarn file), or 0 when it has none.
   virtual int32_t FrameRate() const { return 0; }
   // Frames, size, bits, rate, sound and alpha as far as the input tells them.

@@ -44,7 +44,9 @@ struct GFileRequest {
 };
 
 // GFileOpen; on failure null with `reason` set (the callback has had "Error opening: ...").
-GFileInput* OpenGFile(const GFileRequest& request, std::string& reason);
+// `sameInput`, an open input of the request's name, lends its reader's second reader where that
+// reader can make one without opening the input again.
+GFileInput* OpenGFile(const GFileRequest& request, std::string& reason, const GFileInput* sameInput = nullptr);
 
 // The frame duration the input itself gives (a Quarn or FLIC header's, a raw file's), as
 // Quarn headers store it; 0 when it has none (pictures).

@@ -64,6 +64,24 @@ void CopyRange(const Picture& frame, std::span<uint8_t, 768> palette, uint32_t f
 
 }  // namespace
 
+void KeepForOutput(GFileInput& analysis, const FrameView& frame, const FrameFilters& filters) {
+  GFileState& s = *analysis.state;
+  if (!s.share || !s.frameWhole || !s.frame.trueColour) return;
+  s.share->Keep(s.frameIndex, SettingsFor(analysis, s.ditherMode, filters), frame);
+}
+
+void ReadAheadForOutput(GFileInput& analysis, uint64_t index, const FrameFilters& filters) {
+  GFileState& s = *analysis.state;
+  AnalysisRun& run = s.analysis;
+  const uint64_t next = uint64_t{analysis.firstIndex} + analysis.sourceFramesFetched;
+  if (!s.share || run.held || analysis.atEnd || next != index) return;
+  // As the count's own loop would fetch it, with the number its progress text shows.
+  run.heldNumber = static_cast<long>(OutputFrameAt(analysis, next));
+  FetchForOutput(analysis);
+  run.held = true;
+  if (s.haveFrame) KeepForOutput(analysis, ProcessedFrame(analysis, filters), filters);
+}
+
 uint32_t BestPalette(GFileInput& analysis, std::span<uint8_t, 768> palette, const uint8_t* currentFrame,
                      int32_t width, int32_t height, int32_t pitch, int32_t left, int32_t top, int32_t right,
                      int32_t bottom, const FrameFilters& filters) {
@@ -116,7 +134,11 @@ uint32_t BestPalette(GFileInput& analysis, std::span<uint8_t, 768> palette, cons
       run.heldNumber = number;
       break;
     }
-    if (s.haveFrame) CountFrame(analysis, ProcessedFrame(analysis, filters), histogram);
+    if (s.haveFrame) {
+      const FrameView frame = ProcessedFrame(analysis, filters);
+      CountFrame(analysis, frame, histogram);
+      KeepForOutput(analysis, frame, filters);
+    }
     ++counted;
     if (analysis.atEnd) {
       result = 65536;

@@ -82,8 +82,9 @@ void ReportDamage(const GFileInput& input, bool skipping) {
 // One source frame into the state's frame (its buffers are reused). A frame the reader cannot
 // give (damage, or an input shorter than its header said) leaves what the reader left: the
 // previous frame, or as much of the new one as was read.
-void FetchOne(GFileInput& input, bool skipping) {
+bool FetchOne(GFileInput& input, bool skipping) {
   GFileState& s = *input.state;
+  s.usingTaken = false;
   std::string error;
   const StatusReceiver status(TellReaderStatus, &s);
   const base::Palette before = s.frame.palette;
@@ -97,6 +98,34 @@ void FetchOne(GFileInput& input, bool skipping) {
   } else if (!error.empty()) {
     ReportDamage(input, skipping);
   }
+  return got;
+}
+
+// Source frame `index` from the palette analysis, when it has read it (or can read it now) for
+// the same processing as this input's.
+bool TakeFromAnalysis(GFileInput& input, uint64_t index, const FrameFilters& filters) {
+  GFileState& s = *input.state;
+  OutputConversion& c = s.conversion;
+  if (!c.share) return false;
+  if (!c.share->Reached(index) && c.analysis) ReadAheadForOutput(*c.analysis, index, filters);
+  if (!c.share->Take(index, SettingsFor(input, s.ditherMode, filters), s.taken)) return false;
+  s.usingTaken = true;
+  s.haveFrame = true;
+  s.frameWhole = false;  // `frame` no longer holds the current frame
+  ++s.readerBehind;
+  return true;
+}
+
+// Brings the reader up to source frame `index` after frames were taken from the analysis:
+// by moving there where the reader can, else by reading the frames it missed.
+void CatchUp(GFileInput& input, uint64_t index) {
+  GFileState& s = *input.state;
+  if (s.readerBehind == 0) return;
+  if (!s.reader->MoveTo(static_cast<uint32_t>(index))) {
+    for (uint64_t k = 0; k < s.readerBehind; ++k) FetchOne(input, false);
+  }
+  s.readerBehind = 0;
+  s.usingTaken = false;
 }
 
 void SkipToRange(GFileInput& input) {
@@ -122,6 +151,9 @@ void ClearRecord(GFileInput& input) {
   input.state->haveFrame = false;
   input.state->skipped = false;
   input.state->paletteChanged = false;
+  input.state->frameWhole = false;
+  input.state->usingTaken = false;
+  input.state->readerBehind = 0;
   input.state->conversion = OutputConversion();
   input.state->analysis = AnalysisRun();
 }
@@ -142,13 +174,18 @@ int32_t FrameDuration(const GFileInput& input) {
   return input.state && input.state->reader ? input.state->reader->FrameRate() : 0;
 }
 
-bool FetchForOutput(GFileInput& input) {
+bool FetchForOutput(GFileInput& input, const FrameFilters* filters) {
   GFileState& s = *input.state;
   if (!s.skipped) SkipToRange(input);
   s.paletteChanged = false;
   const uint64_t needed = SourceFramesNeeded(input, input.outputFramesDelivered);
   while (input.sourceFramesFetched < needed && input.sourceFramesFetched < input.framesInRange) {
-    FetchOne(input, false);
+    const uint64_t index = uint64_t{input.firstIndex} + input.sourceFramesFetched;
+    if (filters == nullptr || !TakeFromAnalysis(input, index, *filters)) {
+      CatchUp(input, index);
+      s.frameWhole = FetchOne(input, false);
+      s.frameIndex = index;
+    }
     ++input.sourceFramesFetched;
   }
   ++input.outputFramesDelivered;
@@ -158,6 +195,13 @@ bool FetchForOutput(GFileInput& input) {
 
 FrameView ProcessedFrame(GFileInput& input, const FrameFilters& filters) {
   GFileState& s = *input.state;
+  if (s.usingTaken) {
+    FrameView v;
+    v.width = s.taken.width;
+    v.height = s.taken.height;
+    v.colour = s.taken.pixels.data();
+    return v;
+  }
   const WorkFrame* processed = s.processor.Run(s.frame, SettingsFor(input, s.ditherMode, filters));
   if (processed == nullptr) return FrameView::Of(s.frame);
   FrameView v;
@@ -167,7 +211,7 @@ FrameView ProcessedFrame(GFileInput& input, const FrameFilters& filters) {
   return v;
 }
 
-GFileInput* OpenGFile(const GFileRequest& request, std::string& reason) {
+GFileInput* OpenGFile(const GFileRequest& request, std::string& reason, const GFileInput* sameInput) {
   auto* input = static_cast<GFileInput*>(utilmalloc(sizeof(GFileInput)));
   if (input == nullptr) {
     reason = "out of memory";
@@ -206,10 +250,15 @@ GFileInput* OpenGFile(const GFileRequest& request, std::string& reason) {
   CopyText(input->name, request.name);
 
   const FrameReaderKind* kind = nullptr;
-  {
+  if (sameInput != nullptr && sameInput->state != nullptr && sameInput->state->reader && sameInput->state->kind) {
+    s.reader = sameInput->state->reader->Again();
+    if (s.reader) kind = sameInput->state->kind;
+  }
+  if (!s.reader) {
     const StatusReceiver status(TellReaderStatus, &s);
     s.reader = OpenFrameInput(request.name, request.mode, reason, &kind);
   }
+  s.kind = kind;
   if (!s.reader) {
     // A list names the member that failed, or says it has none.
     if (kind != nullptr && kind->code == GFILE_LIST) Tell(s, reason, 2);
@@ -304,7 +353,7 @@ extern "C" int GFileGet(GFileInput* input, int32_t median, uint32_t soften, uint
                   static_cast<long>(last));
     if (media::Tell(s, text, 0) != 0) return 0;
   }
-  const bool haveFrame = media::FetchForOutput(*input);
+  const bool haveFrame = media::FetchForOutput(*input, &filters);
   if (input->output == nullptr) {
     const size_t bytes = size_t{input->outputPitch} * static_cast<uint32_t>(input->windowHeight);
     input->output = static_cast<uint8_t*>(utilmalloc(static_cast<uint32_t>(bytes)));
@@ -315,7 +364,7 @@ extern "C" int GFileGet(GFileInput* input, int32_t median, uint32_t soften, uint
     std::memset(input->output, 0, bytes);
   }
   if (!haveFrame) return 1;  // nothing readable yet: the frame stays blank
-  if (!s.frame.trueColour) std::memcpy(input->sourcePalette, s.frame.palette.Bytes().data(), sizeof input->sourcePalette);
+  if (!s.frame.trueColour && !s.usingTaken) std::memcpy(input->sourcePalette, s.frame.palette.Bytes().data(), sizeof input->sourcePalette);
   std::string error;
   if (!media::DeliverFrame(*input, media::ProcessedFrame(*input, filters), filters, error)) {
     media::Tell(s, error, 2);

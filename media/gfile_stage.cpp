@@ -8,6 +8,7 @@
 
 #include "media/best_palette.h"
 #include "media/colour_keys.h"
+#include "media/frame_share.h"
 #include "media/gfile_state.h"
 
 namespace media {
@@ -94,7 +95,18 @@ GFilePtr OpenAnalysis(const GFileInput& input) {
   request.mode = s.request.mode;
   request.paletteQuality = s.paletteQuality;
   std::string reason;
-  return GFilePtr(OpenGFile(request, reason));
+  return GFilePtr(OpenGFile(request, reason, s.paletteFile.empty() ? &input : nullptr));
+}
+
+// Whether the analysis reads this input's own true-colour frames from the one this input holds
+// on, one source frame per output frame, so that its frames can stand in for this input's.
+bool SharesFrames(const GFileInput& input, const GFileInput& analysis) {
+  const auto oneForOne = [](const GFileInput& i) {
+    return uint64_t{i.sourceRateNumerator} * i.outputRateDenominator ==
+           uint64_t{i.outputRateNumerator} * i.sourceRateDenominator;
+  };
+  return input.state->paletteFile.empty() && input.sourceBits > 8 && oneForOne(input) && oneForOne(analysis) &&
+         input.sourceFramesFetched > 0 && analysis.firstIndex == input.firstIndex + input.sourceFramesFetched - 1;
 }
 
 bool RefreshPalette(GFileInput& input, const FrameFilters& filters, bool& changed) {
@@ -108,6 +120,10 @@ bool RefreshPalette(GFileInput& input, const FrameFilters& filters, bool& change
   if (!c.analysis) {
     c.analysis = OpenAnalysis(input);
     if (!c.analysis) return false;  // GFileGet tells the caller
+    if (SharesFrames(input, *c.analysis)) {
+      c.share = std::make_shared<FrameShare>();
+      c.analysis->state->share = c.share;
+    }
   }
   // With reserved entries, successive palettes take turns at two places, so the entries the
   // frame on screen uses are not all overwritten at once.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "media/gfile.h"
 
 namespace media {
+
+class FrameShare;
 
 // GFileGet's filter arguments, the levels already limited to 128.
 struct FrameFilters {
@@ -63,6 +66,9 @@ struct OutputConversion {
   uint32_t rangeFirst = 0;
   bool paletteFixed = false;  // the analysis ended: the palette stays for the rest of the run
   GFilePtr analysis;
+  // The frames the analysis has read, when it reads this input's own frames one for one; kept
+  // here too, as they outlive an analysis that reached the end.
+  std::shared_ptr<FrameShare> share;
 };
 
 // The state of a record used as an analysis input: a frame fetched but not yet counted (held
@@ -74,6 +80,11 @@ struct AnalysisRun {
 
 // False with `error` when the frame cannot be delivered (the palette file cannot be opened).
 bool DeliverFrame(GFileInput& input, const FrameView& frame, const FrameFilters& filters, std::string& error);
+
+// An analysis input that shares its frames: keeps the frame it has just counted, and reads
+// source frame `index` ahead (held for its next count) when that is the next one it reads.
+void KeepForOutput(GFileInput& analysis, const FrameView& frame, const FrameFilters& filters);
+void ReadAheadForOutput(GFileInput& analysis, uint64_t index, const FrameFilters& filters);
 
 // GFileBestPalette for C++ callers (gfile_best_palette.cpp).
 uint32_t BestPalette(GFileInput& analysis, std::span<uint8_t, 768> palette, const uint8_t* currentFrame,

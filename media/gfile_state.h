@@ -10,11 +10,13 @@
 
 #include "media/frame_processing.h"
 #include "media/frame_reader.h"
+#include "media/frame_share.h"
 #include "media/gfile.h"
 #include "media/gfile_stage.h"
 
 struct GFileState {
   std::unique_ptr<media::FrameReader> reader;
+  const media::FrameReaderKind* kind = nullptr;  // the reader's row of the table
   GFileCallback callback = nullptr;
   std::string progressText;
   std::string paletteFile;
@@ -34,6 +36,16 @@ struct GFileState {
   // before it.
   bool paletteChanged = false;
   media::FrameProcessor processor;  // the processing chain's work frames and plans
+  // The source frame (from the file's first) that `frame` holds, when the last fetch gave it.
+  uint64_t frameIndex = 0;
+  bool frameWhole = false;
+  // A frame taken from the palette analysis stands in for `frame`, already processed; the
+  // reader then lags behind by the frames taken since it last read.
+  media::WorkFrame taken;
+  bool usingTaken = false;
+  uint64_t readerBehind = 0;
+  // An analysis input's frames go here for the input it builds palettes for.
+  std::shared_ptr<media::FrameShare> share;
   media::OutputConversion conversion;
   media::AnalysisRun analysis;
 };
@@ -47,8 +59,9 @@ inline uint32_t PaletteMethod(const GFileInput& input) {
 }
 
 // Fetches the source frames the next output frame needs (skipping to the range first) and
-// counts the output frame as delivered. False when no frame could be read yet.
-bool FetchForOutput(GFileInput& input);
+// counts the output frame as delivered. False when no frame could be read yet. With the
+// filters of the frame, a frame the palette analysis has read already is taken from it.
+bool FetchForOutput(GFileInput& input, const FrameFilters* filters = nullptr);
 
 // The fetched frame after the processing chain (scaling, deinterlacing, the filters, dither):
 // valid until the next fetch or processing of this input.

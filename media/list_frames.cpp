@@ -124,6 +124,14 @@ class ListFrames final : public FrameReader {
     return true;
   }
 
+  std::unique_ptr<FrameReader> Again() const override {
+    auto again = std::make_unique<ListFrames>();
+    again->entries_ = entries_;
+    again->facts_ = facts_;
+    again->frameRate_ = frameRate_;
+    return again;
+  }
+
   int32_t FrameRate() const override { return frameRate_; }
   FrameFacts Facts() const override { return facts_; }
 

@@ -15,6 +15,7 @@
 
 #include "media/best_palette.h"
 #include "media/colour_keys.h"
+#include "media/frame_share.h"
 #include "media/gfile.h"
 #include "media_files.h"
 #include "temp_folder.h"
@@ -402,6 +403,74 @@ TEST_F(BestPaletteInputs, TwoInputsConvertAtOnceOnTwoThreadsAsOneAtATime) {
   second.join();
   EXPECT_EQ(aTogether, aAlone);
   EXPECT_EQ(bTogether, bAlone);
+}
+
+}  // namespace
+}  // namespace media
+
+namespace media {
+namespace {
+
+TEST_F(BestPaletteInputs, FramesTheAnalysisReadAheadStandInForTheInputsOwn) {
+  // Twelve flat frames of twelve colours, a palette every five frames: each delivered frame
+  // must show its own colour, as a conversion of that picture alone does, also after a reset.
+  const auto colourOf = [](int k) {
+    return base::Rgb{static_cast<uint8_t>(20 * k), static_cast<uint8_t>(240 - 20 * k), static_cast<uint8_t>(100 + k)};
+  };
+  std::vector<base::Rgb> alone;
+  for (int k = 1; k <= 12; ++k) {
+    const std::string path = Picture("flat" + std::to_string(100 + k) + ".tga", 8, 4, [&](int, int) {
+      return colourOf(k);
+    });
+    GFilePtr single = Open(path, {});
+    ASSERT_NE(single, nullptr);
+    ASSERT_TRUE(GFileGet(single.get(), 0, 0, 0, 100, 1.0f, 0));
+    alone.push_back(Entry(single->outputPalette, single->output[0]));
+  }
+  GFilePtr input = Open((dir_ / "flat???.tga*101-112").string(), {.limit = 5});
+  ASSERT_NE(input, nullptr);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t k = 0; k < alone.size(); ++k) {
+      ASSERT_TRUE(GFileGet(input.get(), 0, 0, 0, 100, 1.0f, 0));
+      EXPECT_EQ(Entry(input->outputPalette, input->output[0]), alone[k]) << "pass " << pass << ", frame " << k;
+      EXPECT_EQ(input->output[0], input->output[8 * 4 - 1]);
+    }
+    EXPECT_TRUE(input->atEnd);
+    GFileReset(input.get());
+  }
+}
+
+TEST(FrameShare, HandsOverKeptFramesInOrderAndOnlyForTheSameProcessing) {
+  std::vector<uint8_t> pixels(2 * 4 * 4);
+  FrameView view;
+  view.width = 2;
+  view.height = 2;  // 2 x 2, 16 bytes
+  view.colour = pixels.data();
+  ProcessingSettings settings;
+  settings.framesInRange = 20;
+  FrameShare share;
+  for (uint8_t index = 3; index < 6; ++index) {
+    pixels[0] = index;
+    share.Keep(index, settings, view);
+  }
+  share.Keep(4, settings, view);  // already kept: not again
+  EXPECT_TRUE(share.Reached(5));
+  EXPECT_FALSE(share.Reached(6));
+  WorkFrame taken;
+  ProcessingSettings otherRange = settings;
+  otherRange.framesInRange = 10;  // the same frames: the automatic dither runs for both
+  ASSERT_TRUE(share.Take(4, otherRange, taken));  // frame 3 is dropped on the way
+  EXPECT_EQ(taken.pixels[0], 4);
+  EXPECT_EQ(taken.width, 2);
+  EXPECT_FALSE(share.Take(3, settings, taken));
+  ProcessingSettings brighter = settings;
+  brighter.brightness = 120;
+  EXPECT_FALSE(share.Take(5, brighter, taken));
+  otherRange.framesInRange = 9;  // no automatic dither: other frames
+  EXPECT_FALSE(share.Take(5, otherRange, taken));
+  ASSERT_TRUE(share.Take(5, settings, taken));
+  EXPECT_EQ(taken.pixels[0], 5);
+  EXPECT_FALSE(share.Take(6, settings, taken));
 }
 
 }  // namespace
