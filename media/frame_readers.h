@@ -43,6 +43,21 @@ bool IsRawFrames(std::span<const uint8_t> head);
 std::unique_ptr<FrameReader> OpenRawFrames(const std::string& name, mox::FilePtr file, NameMode mode,
                                            std::string& error);
 
+// While one lives, still pictures opened on its thread are checked and measured without keeping
+// their pixels where that is cheaper: a list opens its members only to learn their facts and
+// that they open, and closes them again. A reader opened so gives no frames.
+class FactsOnly {
+ public:
+  FactsOnly();
+  ~FactsOnly();
+  FactsOnly(const FactsOnly&) = delete;
+  FactsOnly& operator=(const FactsOnly&) = delete;
+  static bool Active();
+
+ private:
+  bool before_;
+};
+
 // Pictures of the image layer: one frame each, of 8192 pixels a side at most. GIFs of more than
 // one image are declined.
 bool IsFrameBmp(std::span<const uint8_t> head);

@@ -44,6 +44,7 @@ class ListFrames final : public FrameReader {
       // Said once for each use of the line, as its repeats come from the list one by one.
       for (uint32_t k = 0; k < std::max<uint32_t>(member.times, 1); ++k) TellStatus("Opening " + member.name + "...");
       std::string memberError;
+      const FactsOnly factsOnly;  // the member is closed again below
       auto reader = OpenFrameInput(member.name, NameMode::Legacy, memberError);
       if (!reader) {
         error = MemberExists(member.name) ? member.name + ": " + memberError : "missing picture '" + member.name + "'";

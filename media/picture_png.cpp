@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "media/pictures.h"
+#include "media/png_direct.h"
 #include "vocabulary/size_limits.h"
 
 namespace media {
@@ -236,6 +237,12 @@ bool DecodePng(std::span<const uint8_t> bytes, DecodedPicture& picture, std::str
   if (!base::PictureSizeAllowed(h.width, h.height, indexed ? 1 : 4)) {
     error = "PNG picture too large";
     return false;
+  }
+  if (!indexed && DecodePngDirect(bytes, out.pixels)) {
+    picture.trueColour.width = h.width;
+    picture.trueColour.height = h.height;
+    picture.trueColour.pixels = std::move(out.pixels);
+    return true;
   }
   std::array<char, 128> complaint{};
   if (!RunDecoder(bytes, h, indexed, out, complaint)) {

@@ -3,6 +3,7 @@
 #include "media/frame_readers.h"
 #include "media/picture_formats.h"
 #include "media/pictures.h"
+#include "media/png_direct.h"
 
 namespace media {
 
@@ -10,10 +11,14 @@ namespace {
 
 class StillPicture final : public FrameReader {
  public:
-  StillPicture(Picture picture, uint64_t fileSize, bool alpha)
-      : picture_(std::move(picture)), fileSize_(fileSize), alpha_(alpha) {}
+  StillPicture(Picture picture, uint64_t fileSize, bool alpha, bool measuredOnly = false)
+      : picture_(std::move(picture)), fileSize_(fileSize), alpha_(alpha), measuredOnly_(measuredOnly) {}
 
-  bool Get(Picture& picture, std::string&) override {
+  bool Get(Picture& picture, std::string& error) override {
+    if (measuredOnly_) {
+      error = "the picture was opened only to be measured";
+      return false;
+    }
     if (delivered_) return false;
     picture = picture_;
     delivered_ = true;
@@ -40,6 +45,7 @@ class StillPicture final : public FrameReader {
   Picture picture_;
   uint64_t fileSize_;
   bool alpha_;
+  bool measuredOnly_;  // opened under FactsOnly: `picture_` has the size but no pixels
   bool delivered_ = false;
 };
 
@@ -99,11 +105,26 @@ std::unique_ptr<FrameReader> StillOf(DecodedPicture decoded, const PictureInfo& 
 bool IsFrameBmp(std::span<const uint8_t> head) { return FitsFrameInput(head, IsBmp, BmpInfo); }
 bool IsFramePng(std::span<const uint8_t> head) { return FitsFrameInput(head, IsPng, PngInfo); }
 
+thread_local bool g_factsOnly = false;
+
+FactsOnly::FactsOnly() : before_(g_factsOnly) { g_factsOnly = true; }
+FactsOnly::~FactsOnly() { g_factsOnly = before_; }
+bool FactsOnly::Active() { return g_factsOnly; }
+
 std::unique_ptr<FrameReader> OpenStillPicture(const std::string&, mox::FilePtr file, NameMode, std::string& error) {
   std::vector<uint8_t> bytes;
   DecodedPicture decoded;
   PictureInfo info;
-  if (!ReadWhole(*file, bytes, error) || !DecodePicture(bytes, decoded, error)) return nullptr;
+  if (!ReadWhole(*file, bytes, error)) return nullptr;
+  // A PNG the direct decoder takes opens exactly when its check passes, at half the cost.
+  if (FactsOnly::Active() && IsPng(bytes) && CheckPngDirect(bytes) && InspectPicture(bytes, info)) {
+    Picture measured;
+    measured.trueColour = true;
+    measured.colourWidth = static_cast<int>(info.width);
+    measured.colourHeight = static_cast<int>(info.height);
+    return std::make_unique<StillPicture>(std::move(measured), bytes.size(), info.alpha, true);
+  }
+  if (!DecodePicture(bytes, decoded, error)) return nullptr;
   if (!InspectPicture(bytes, info)) info = PictureInfo();
   return StillOf(std::move(decoded), info, bytes.size());
 }
