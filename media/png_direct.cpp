@@ -127,64 +127,63 @@ class RowStream {
   RowStream& operator=(const RowStream&) = delete;
 
   // The zlib header: deflate with the full 32 KiB window and no preset dictionary (what
-  // encoders write; anything else is left to libpng).
+  // encoders write; anything else is left to libpng). zlib checks the stream's checksum at
+  // its end, as libpng has it do.
   bool Open() {
     if (idat_.empty() || idat_[0].data.size() < 2) return false;
     const uint8_t method = idat_[0].data[0];
     const uint8_t flags = idat_[0].data[1];
     if (method != 0x78 || (uint32_t{method} << 8 | flags) % 31 != 0 || (flags & 0x20) != 0) return false;
-    if (inflateInit2(&z_, -15) != Z_OK) return false;
+    if (inflateInit(&z_) != Z_OK) return false;
     open_ = true;
-    return Feed(0, 2);
+    return Feed(0);
   }
 
   bool Row(uint8_t* out, size_t bytes) {
     z_.next_out = out;
     z_.avail_out = static_cast<uInt>(bytes);
     while (z_.avail_out > 0) {
-      if (z_.avail_in == 0 && !Feed(chunk_ + 1, 0)) return false;
+      if (z_.avail_in == 0 && !Feed(chunk_ + 1)) return false;
       const int result = inflate(&z_, Z_NO_FLUSH);
-      if (result == Z_STREAM_END) return z_.avail_out == 0;
+      if (result == Z_STREAM_END) {
+        ended_ = true;
+        return z_.avail_out == 0;
+      }
       if (result != Z_OK) return false;
     }
     return true;
   }
 
-  // Whether the stream ends right after the last row with only its 4-byte checksum left, in
-  // the last IDAT chunk: a regular file, read the same way by every decoder.
+  // Whether the stream ends right after the last row, its checksum right, at the end of the
+  // last IDAT chunk: a regular file, read the same way by every decoder.
   bool EndsHere() {
     uint8_t extra = 0;
     z_.next_out = &extra;
     z_.avail_out = 1;
-    int result = Z_OK;
+    int result = ended_ ? Z_STREAM_END : Z_OK;
     while (result == Z_OK) {
-      if (z_.avail_in == 0 && !Feed(chunk_ + 1, 0)) return false;
+      if (z_.avail_in == 0 && !Feed(chunk_ + 1)) return false;
       result = inflate(&z_, Z_NO_FLUSH);
       if (z_.avail_out == 0) return false;
     }
-    if (result != Z_STREAM_END) return false;
-    size_t left = z_.avail_in;
-    for (size_t k = chunk_ + 1; k < idat_.size(); ++k) left += idat_[k].data.size();
-    return left == 4;
+    return result == Z_STREAM_END && z_.avail_in == 0 && chunk_ + 1 == idat_.size();
   }
 
  private:
-  // The bytes of IDAT chunk `chunk` from `skip` on, or of the next chunk that has any.
-  bool Feed(size_t chunk, size_t skip) {
-    while (chunk < idat_.size() && idat_[chunk].data.size() <= skip) {
-      ++chunk;
-      skip = 0;
-    }
+  // The bytes of IDAT chunk `chunk`, or of the next one that has any.
+  bool Feed(size_t chunk) {
+    while (chunk < idat_.size() && idat_[chunk].data.empty()) ++chunk;
     if (chunk >= idat_.size()) return false;
     chunk_ = chunk;
-    z_.next_in = idat_[chunk].data.data() + skip;
-    z_.avail_in = static_cast<uInt>(idat_[chunk].data.size() - skip);
+    z_.next_in = idat_[chunk].data.data();
+    z_.avail_in = static_cast<uInt>(idat_[chunk].data.size());
     return true;
   }
 
   const std::vector<Chunk>& idat_;
   z_stream z_{};
   bool open_ = false;
+  bool ended_ = false;  // the stream's end (and checksum) has been read
   size_t chunk_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -89,6 +90,21 @@ Bytes MakePng(uint32_t width, uint32_t height, bool alpha, const Bytes& samples,
   return png;
 }
 
+uint32_t LoadBe32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+// Flips a bit of the last data byte of the last IDAT chunk and sets the chunk's checksum to
+// match.
+void BreakLastByteOfLastIdat(Bytes& png) {
+  size_t last = 0;
+  for (size_t at = 8; at + 12 <= png.size(); at += 12 + LoadBe32(&png[at])) {
+    if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) last = at;
+  }
+  const uint32_t length = LoadBe32(&png[last]);
+  png[last + 8 + length - 1] ^= 1;
+  const auto crc = static_cast<uint32_t>(crc32(0, &png[last + 4], length + 4));
+  for (size_t k = 0; k < 4; ++k) png[last + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+}
+
 // Samples where neighbours differ by small amounts and sometimes jump, so every predictor is
 // exercised on both sides of its choices.
 Bytes Samples(uint32_t width, uint32_t height, size_t bpp, uint32_t seed) {
@@ -148,6 +164,10 @@ TEST(PngDirect, LeavesOtherAndIrregularFilesToLibpng) {
   const auto ihdrCrc = static_cast<uint32_t>(crc32(0, &interlaced[12], 17));
   for (int k = 0; k < 4; ++k) interlaced[29 + k] = static_cast<uint8_t>(ihdrCrc >> (24 - 8 * k));
   Bytes noEnd(good.begin(), good.end() - 12);
+  // The zlib stream's own checksum (the last bytes of the last IDAT chunk) wrong, the chunk's
+  // checksum right.
+  Bytes badStreamChecksum = good;
+  BreakLastByteOfLastIdat(badStreamChecksum);
   const Case cases[] = {
       {"a damaged chunk", badChecksum, 0},
       {"an unknown filter", badFilter, 0},
@@ -155,6 +175,7 @@ TEST(PngDirect, LeavesOtherAndIrregularFilesToLibpng) {
       {"a transparent colour", MakePng(6, 5, false, samples, {4}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}), 1},
       {"a palette chunk", MakePng(6, 5, false, samples, {4}, {{"PLTE", {1, 2, 3}}}), 1},
       {"no end chunk", noEnd, 1},
+      {"a wrong stream checksum", badStreamChecksum, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
