@@ -121,6 +121,45 @@ uint64_t TreeCost::Bits(const base::HuffStats& stats) const {
   return bits;
 }
 
+bool PlainFullBlocks(std::span<const uint16_t> words, uint32_t blockCount, std::vector<uint16_t>& out) {
+  struct Visitor {
+    std::vector<uint16_t>& out;
+    std::array<uint16_t, 4> values{};
+    int subtype = 0;
+    int seen = 0;
+    void Type(uint16_t v) { out.push_back(v); }
+    void Pair(uint16_t v) { out.push_back(v); }
+    void Pattern(uint16_t v) { out.push_back(v); }
+    void Subtype(uint16_t s) {
+      subtype = s;
+      seen = 0;
+    }
+    void Full(uint16_t v) {
+      if (subtype == static_cast<int>(FullSubtype::Plain)) {
+        out.push_back(v);
+        return;
+      }
+      values[static_cast<size_t>(seen++)] = v;
+      if (subtype == static_cast<int>(FullSubtype::Double) && seen == 2) {
+        // Each byte covers a 2 x 2 square: rows of (low, low, high, high).
+        for (int y = 0; y < 4; ++y) {
+          const uint16_t v2 = values[y < 2 ? 0 : 1];
+          out.push_back(static_cast<uint16_t>((v2 >> 8) * 0x101));
+          out.push_back(static_cast<uint16_t>((v2 & 0xFF) * 0x101));
+        }
+      } else if (subtype == static_cast<int>(FullSubtype::Half) && seen == 4) {
+        // Rows 0 and 1 repeat (A, B), rows 2 and 3 repeat (C, D), each row right pair first.
+        for (int y = 0; y < 4; ++y) {
+          out.push_back(values[y < 2 ? 0 : 2]);
+          out.push_back(values[y < 2 ? 1 : 3]);
+        }
+      }
+    }
+  } visitor{out};
+  out.clear();
+  return WalkSymbols(words, blockCount, Version::V4, visitor);
+}
+
 SymbolTuner::SymbolTuner(uint32_t blockCount, Version version, const TreeCosts& costs)
     : blockCount_(blockCount), version_(version), costs_(costs), splits_(kTypeKeys) {}
 

@@ -114,4 +114,9 @@ class SymbolTuner {
   std::vector<std::array<Split, 2>> splits_;
 };
 
+// The words of a version-4 frame as a version-2 file takes them: full blocks lose their
+// sub-type, and doubled or halved ones spell out their eight values. False when `words` do
+// not make a whole frame.
+bool PlainFullBlocks(std::span<const uint16_t> words, uint32_t blockCount, std::vector<uint16_t>& out);
+
 }  // namespace quarn

@@ -341,12 +341,13 @@ bool QuarnWriter::BuildTrees(std::array<HuffEncoder*, 4>& trees, TreeCosts& cost
   return true;
 }
 
-// Builds the trees, then passes over the coded frames: the first re-decides the words with the
-// code lengths of the trees built (where two-colour blocks name many shapes in both colour
-// orders, so that their patterns fill the pattern tree twice), the next rebuilds the trees from
-// how often each code is really written. The candidate trees are built beside the ones in
-// force, and a pass is kept only when the file it makes is smaller. Leaves the trees kept ready
-// to write codes, their block and sizes in `block` and `sizes`.
+// Builds the trees, then passes over the coded frames: where allowed, the first turns a
+// version-4 file into a version-2 one; the next re-decides the words with the code lengths of
+// the trees built (where two-colour blocks name many shapes in both colour orders, so that
+// their patterns fill the pattern tree twice); the last rebuilds the trees from how often each
+// code is really written. The candidate trees are built beside the ones in force, and a pass
+// is kept only when the file it makes is smaller. Leaves the trees kept ready to write codes,
+// their block and sizes in `block` and `sizes`.
 bool QuarnWriter::TuneSymbols(std::vector<uint8_t>& block, std::array<uint32_t, 4>& sizes) {
   // Patterns found in both orders, each worth about this many bits of the trees block, must
   // promise at least 1 / kRetuneShare of the file for a re-deciding pass.
@@ -361,8 +362,9 @@ bool QuarnWriter::TuneSymbols(std::vector<uint8_t>& block, std::array<uint32_t, 
   uint64_t codeBits = 0;
   if (!BuildTrees(trees_, costs, block, sizes, &codeBits)) return false;
 
-  enum class Pass { Retune, Recount };
+  enum class Pass { Plain, Retune, Recount };
   std::vector<Pass> passes;
+  if (options_.smallerVersion && options_.version == Version::V4) passes.push_back(Pass::Plain);
   if (twice * kLeafBits * kRetuneShare >= codeBits + 8 * block.size()) passes.push_back(Pass::Retune);
   passes.push_back(Pass::Recount);
   std::array<base::HuffStats, 4> counted;
@@ -389,6 +391,7 @@ bool QuarnWriter::TuneSymbols(std::vector<uint8_t>& block, std::array<uint32_t, 
     MoxFileSetPos(symbols_, 0);
 
     SymbolTuner tuner(BlockCount(), options_.version, costs);
+    const Version version = pass == Pass::Plain ? Version::V2 : options_.version;
     bool ok = symbols_->writeError == 0;
     for (size_t i = 0; i < frameTypes_.size() && ok; ++i) {
       ok = GetRecord(symbols_, record);
@@ -398,11 +401,15 @@ bool QuarnWriter::TuneSymbols(std::vector<uint8_t>& block, std::array<uint32_t, 
         tuner.Count(record.words, counted);
         continue;
       }
-      tuner.Retune(record.words, tuned);
+      if (pass == Pass::Plain) {
+        PlainFullBlocks(record.words, BlockCount(), tuned);
+      } else {
+        tuner.Retune(record.words, tuned);
+      }
       PutRecord(candidate, record.chunks, record.type, tuned);
       RestartCaches(candidateTrees_);
       StatsVisitor visitor{candidateTrees_};
-      ok = WalkSymbols(tuned, BlockCount(), options_.version, visitor);
+      ok = WalkSymbols(tuned, BlockCount(), version, visitor);
     }
     measured = true;
     if (recount) {
@@ -413,7 +420,7 @@ bool QuarnWriter::TuneSymbols(std::vector<uint8_t>& block, std::array<uint32_t, 
     MoxFile* words = recount ? symbols_ : candidate;
     MoxFileFlush(words, 0);
     MoxFileSetPos(words, 0);
-    SymbolTuner measure(BlockCount(), options_.version, candidateCosts);
+    SymbolTuner measure(BlockCount(), version, candidateCosts);
     for (size_t i = 0; i < frameTypes_.size() && ok; ++i) {
       ok = GetRecord(words, record);
       after += RecordBytes(record.chunks.size(), measure.Bits(record.words));
@@ -429,6 +436,7 @@ bool QuarnWriter::TuneSymbols(std::vector<uint8_t>& block, std::array<uint32_t, 
       symbols_ = candidate;
       symbolFile_ = std::move(candidateFile);
     }
+    options_.version = version;
     std::swap(trees_, candidateTrees_);
     std::swap(costs, candidateCosts);
     block.swap(candidateBlock);

@@ -42,6 +42,9 @@ struct WriterOptions {
   uint32_t height = 0;  // as stored; rows beyond the last multiple of 4 are not stored
   int32_t frameRate = 100;  // header value: > 0 ms per frame, < 0 units of 10 us, 0 none
   Version version = Version::V4;
+  // With V4: write a V2 file instead where that comes out smaller (full blocks then go without
+  // the sub-type bits that let them be doubled or halved).
+  bool smallerVersion = false;
   bool ringFrame = false;  // append a frame turning the last picture back into the first
   uint32_t displayFlags = 0;  // kFileInterlaced or kFileDoubled
   int quality = 100;  // 100: lossless; lower values allow lossy blocks (see VideoCoding)

@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = in.Byte();
   options.version = (flags & 1) ? quarn::Version::V4 : quarn::Version::V2;
   options.ringFrame = (flags & 2) != 0;
+  options.smallerVersion = (flags & 0x80) != 0;
   const bool lossy = (flags & 4) != 0;
   if (lossy) options.quality = 50 + (flags >> 3) % 50;
   const int frames = 1 + in.Byte() % 5;

@@ -1,4 +1,5 @@
-// Re-decided frames: whatever the code lengths, the tuned words decode to the same pixels.
+// Re-decided frames: whatever the code lengths, the tuned words decode to the same pixels, and
+// version-4 words turned into version-2 ones too.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -119,6 +120,14 @@ TEST(SymbolTuning, TunedWordsDecodeToThePicturesUnderAnyCodeLengths) {
       Bytes before = shown;
       std::vector<uint16_t> words;
       encoder.Encode(picture, shown, frame != 0, base::Palette{}, true, words);
+      if (c.version == Version::V4) {
+        // The same frame spelt out for a version-2 file, doubled and halved blocks included.
+        std::vector<uint16_t> plain;
+        ASSERT_TRUE(PlainFullBlocks(words, coding.BlockCount(), plain));
+        Bytes decoded = before;
+        ASSERT_TRUE(Apply(plain, c.width, c.height, Version::V2, decoded));
+        ASSERT_EQ(decoded, picture);
+      }
       for (int tries = 0; tries < 2; ++tries) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " frame " + std::to_string(frame));
         TreeCosts costs;

@@ -202,6 +202,52 @@ TEST_F(WriterTest, LongRunsCrossRowsAndStopAtThePictureEnd) {
   for (size_t i = 0; i < 4; ++i) ExpectSamePicture(decoded[i].pixels, frames[i].pixels, w, h);
 }
 
+TEST_F(WriterTest, TheSmallerVersionIsWrittenWhereAllowedAndDecodesTheSame) {
+  // Noise with a few halved blocks gains from dropping the sub-type bits; doubled blocks almost
+  // everywhere keep version 4, where they take two values instead of eight.
+  const uint32_t w = 64, h = 48;
+  std::mt19937 random(5);
+  const Palette palette = RandomPalette(random);
+  auto picture = [&](unsigned doubledShare) {
+    Bytes pixels(w * h);
+    for (uint32_t by = 0; by < h / 4; ++by) {
+      for (uint32_t bx = 0; bx < w / 4; ++bx) {
+        const unsigned kind = random() % 32;
+        uint8_t noise[16];
+        for (auto& n : noise) n = static_cast<uint8_t>(random() % 40);
+        for (uint32_t p = 0; p < 16; ++p) {
+          const uint32_t x = p % 4, y = p / 4;
+          const uint8_t v = kind < doubledShare ? noise[(y / 2) * 4 + x / 2] : kind == 31 ? noise[(y / 2) * 4 + x] : noise[p];
+          pixels[(by * 4 + y) * w + bx * 4 + x] = v;
+        }
+      }
+    }
+    return pixels;
+  };
+  struct Case {
+    unsigned doubledShare;  // of 32
+    const char* signature;
+  };
+  for (const Case c : {Case{0, "QRN2"}, Case{28, "QRN4"}}) {
+    SCOPED_TRACE(c.signature);
+    std::vector<Frame> frames;
+    for (int f = 0; f < 3; ++f) frames.push_back({picture(c.doubledShare), palette});
+    WriterOptions options;
+    options.width = w;
+    options.height = h;
+    options.ringFrame = true;
+    const Bytes asAsked = ReadFile(Write("asked.qrn", options, frames));
+    options.smallerVersion = true;
+    const std::string path = Write("smaller.qrn", options, frames);
+    const Bytes smaller = ReadFile(path);
+    EXPECT_EQ(std::string(smaller.begin(), smaller.begin() + 4), c.signature);
+    EXPECT_LE(smaller.size(), asAsked.size());
+    const auto decoded = DecodeAll(path, 4);
+    ASSERT_EQ(decoded.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) ExpectSamePicture(decoded[i].pixels, frames[i % 3].pixels, w, h);
+  }
+}
+
 TEST_F(WriterTest, HeaderTablesAndPaddingFollowTheLayout) {
   const auto frames = MakeFrames(32, 16, 3, 5);
   WriterOptions options;

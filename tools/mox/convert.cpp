@@ -134,6 +134,7 @@ int ToQuarn(const Options& o, GFileInput* input, const FrameFilters& filters, co
   options.frameRate = QuarnFrameRate(input->outputRateNumerator, input->outputRateDenominator);
   options.nameLookup = kTyped;
   options.stopRequested = StopNow;
+  options.smallerVersion = true;
   std::unique_ptr<sound::TrackCompressor> track;
   if (!soundName.empty()) {
     std::string error;
