@@ -130,10 +130,9 @@ void TakeFrame(OGFileState& s, const void* pixels, const uint8_t* palette) {
     if (s.trueColourFrames) {
       const uint8_t* row = source + size_t{y} * s.stride * 4;
       uint8_t* out = f.pixels.data() + size_t{y} * s.width * 4;
-      for (uint32_t x = 0; x < s.width; ++x) {
-        std::copy_n(row + 4 * x, 3, out + 4 * x);
-        out[4 * x + 3] = 255;
-      }
+      // The row whole, then its alpha: a copy per pixel cost more than the JPEG coding.
+      std::memcpy(out, row, size_t{s.width} * 4);
+      for (uint32_t x = 0; x < s.width; ++x) out[4 * x + 3] = 255;
     } else if (f.eightBit) {
       std::copy_n(source + size_t{y} * s.stride, s.width, f.pixels.data() + size_t{y} * s.width);
     } else {
