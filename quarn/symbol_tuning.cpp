@@ -135,19 +135,20 @@ bool PlainFullBlocks(std::span<const uint16_t> words, uint32_t blockCount, std::
       seen = 0;
     }
     void Full(uint16_t v) {
-      if (subtype == static_cast<int>(FullSubtype::Plain)) {
+      const bool doubled = subtype == static_cast<int>(FullSubtype::Double);
+      if (!doubled && subtype != static_cast<int>(FullSubtype::Half)) {
         out.push_back(v);
         return;
       }
       values[static_cast<size_t>(seen++)] = v;
-      if (subtype == static_cast<int>(FullSubtype::Double) && seen == 2) {
-        // Each byte covers a 2 x 2 square: rows of (low, low, high, high).
+      if (doubled && seen == 2) {
+        // Each byte covers a 2 x 2 square: a row is (low, low, high, high), right pair first.
         for (int y = 0; y < 4; ++y) {
           const uint16_t v2 = values[y < 2 ? 0 : 1];
           out.push_back(static_cast<uint16_t>((v2 >> 8) * 0x101));
           out.push_back(static_cast<uint16_t>((v2 & 0xFF) * 0x101));
         }
-      } else if (subtype == static_cast<int>(FullSubtype::Half) && seen == 4) {
+      } else if (!doubled && seen == 4) {
         // Rows 0 and 1 repeat (A, B), rows 2 and 3 repeat (C, D), each row right pair first.
         for (int y = 0; y < 4; ++y) {
           out.push_back(values[y < 2 ? 0 : 2]);
