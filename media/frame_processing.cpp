@@ -147,6 +147,10 @@ const WorkFrame* FrameProcessor::Run(const Picture& source, const ProcessingSett
     const AxisPlan& down = Plans::Keep(plans_->down, from.height, height, settings.kernel);
     frame->Resize(width, height);
     Resample(from, across, down, frame->pixels.data(), plans_->scratch);
+  } else if (!deinterlacing && !points.Active() && !median) {
+    // The dither alone: it reads the source's rows, and its frame has no alpha to clear.
+    SelectiveDither(rows, *frame);
+    return frame;
   } else {
     frame->Resize(width, height);
     for (int y = 0; y < height; ++y) std::memcpy(frame->Row(y), rows.Row(y), frame->Pitch());

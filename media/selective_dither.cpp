@@ -85,14 +85,14 @@ struct RowWork {
 
 }  // namespace
 
-void SelectiveDither(const WorkFrame& in, WorkFrame& out) {
+void SelectiveDither(const PixelRows& in, WorkFrame& out) {
   out.Resize(in.width, in.height);
   const int w = in.width;
   const int h = in.height;
   if (h == 0) return;
   CopyWithoutAlpha(in.Row(0), out.Row(0), w);
   if (h > 1) CopyWithoutAlpha(in.Row(h - 1), out.Row(h - 1), w);
-  RowWork work(in.Pitch());
+  RowWork work(static_cast<size_t>(w) * 4);
   int counter = 56;
   for (int y = 1; y + 1 < h; ++y) {
     if (counter % 8 == 0) counter += 8;
@@ -109,6 +109,10 @@ void SelectiveDither(const WorkFrame& in, WorkFrame& out) {
     }
     counter = (counter - 8 * std::max(w - 2, 0)) & 63;
   }
+}
+
+void SelectiveDither(const WorkFrame& in, WorkFrame& out) {
+  SelectiveDither(PixelRows{in.pixels.data(), in.width, in.height, in.Pitch()}, out);
 }
 
 }  // namespace media

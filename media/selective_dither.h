@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "media/resampler.h"
 #include "media/work_frame.h"
 
 namespace media {
@@ -23,6 +24,7 @@ inline constexpr std::array<uint8_t, 64> kDitherThresholds = {
 };
 
 // `in` dithered into `out` (same size). The result is 24-bit colour: alpha becomes 0.
+void SelectiveDither(const PixelRows& in, WorkFrame& out);
 void SelectiveDither(const WorkFrame& in, WorkFrame& out);
 
 }  // namespace media
