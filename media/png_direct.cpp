@@ -1,7 +1,6 @@
 #include "media/png_direct.h"
 
-#define ZLIB_CONST  // the input bytes are only read
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +40,7 @@ bool ReadChunks(std::span<const uint8_t> b, std::vector<Chunk>& chunks) {
     const uint8_t* type = &b[at + 4];
     if (!LettersOnly(type)) return false;
     if (Critical(type)) {
-      const auto crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), type, length + 4));
+      const uint32_t crc = libdeflate_crc32(0, type, size_t{length} + 4);
       if (crc != LoadBe32(&b[at + 8 + length])) return false;
     }
     chunks.push_back({type, b.subspan(at + 8, length)});
@@ -82,14 +81,14 @@ inline int Paeth(int left, int above, int upperLeft) {
 
 template <size_t Bpp>
 void UndoPaeth(uint8_t* row, const uint8_t* prior, size_t bytes) {
-  int left[Bpp] = {};
-  int upperLeft[Bpp] = {};
-  for (size_t i = 0; i < bytes; i += Bpp) {
+  // The first pixel has only the one above. After it, the upper-left bytes are read from the
+  // row above again rather than carried, which keeps the left ones in registers.
+  int left[Bpp];
+  for (size_t k = 0; k < Bpp && k < bytes; ++k) left[k] = row[k] = static_cast<uint8_t>(row[k] + prior[k]);
+  for (size_t i = Bpp; i < bytes; i += Bpp) {
     for (size_t k = 0; k < Bpp; ++k) {
-      const int above = prior[i + k];
-      left[k] = static_cast<uint8_t>(row[i + k] + Paeth(left[k], above, upperLeft[k]));
+      left[k] = static_cast<uint8_t>(row[i + k] + Paeth(left[k], prior[i + k], prior[i + k - Bpp]));
       row[i + k] = static_cast<uint8_t>(left[k]);
-      upperLeft[k] = above;
     }
   }
 }
@@ -116,75 +115,60 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t bytes) 
   }
 }
 
-// Inflates the IDAT chunks' stream one row at a time.
-class RowStream {
+// The zlib stream of the IDAT chunks, inflated whole by libdeflate (which also checks the
+// stream's checksum, as libpng has zlib do): twice as fast as zlib here. The decompressor and
+// the rows' memory belong to the thread and are kept between pictures, up to a size.
+class Inflater {
  public:
-  explicit RowStream(const std::vector<Chunk>& idat) : idat_(idat) {}
-  ~RowStream() {
-    if (open_) inflateEnd(&z_);
-  }
-  RowStream(const RowStream&) = delete;
-  RowStream& operator=(const RowStream&) = delete;
+  static constexpr size_t kKeptBytes = size_t{32} << 20;
 
-  // The zlib header: deflate with the full 32 KiB window and no preset dictionary (what
-  // encoders write; anything else is left to libpng). zlib checks the stream's checksum at
-  // its end, as libpng has it do.
-  bool Open() {
-    if (idat_.empty() || idat_[0].data.size() < 2) return false;
-    const uint8_t method = idat_[0].data[0];
-    const uint8_t flags = idat_[0].data[1];
-    if (method != 0x78 || (uint32_t{method} << 8 | flags) % 31 != 0 || (flags & 0x20) != 0) return false;
-    if (inflateInit(&z_) != Z_OK) return false;
-    open_ = true;
-    return Feed(0);
+  Inflater() : decompressor_(libdeflate_alloc_decompressor()) {}
+  ~Inflater() { libdeflate_free_decompressor(decompressor_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  static Inflater& OfThisThread() {
+    thread_local Inflater inflater;
+    return inflater;
   }
 
-  bool Row(uint8_t* out, size_t bytes) {
-    z_.next_out = out;
-    z_.avail_out = static_cast<uInt>(bytes);
-    while (z_.avail_out > 0) {
-      if (z_.avail_in == 0 && !Feed(chunk_ + 1)) return false;
-      const int result = inflate(&z_, Z_NO_FLUSH);
-      if (result == Z_STREAM_END) {
-        ended_ = true;
-        return z_.avail_out == 0;
-      }
-      if (result != Z_OK) return false;
+  // The stream inflated after `lead` zero bytes (the row above the first); null unless it
+  // is exactly `bytes` long and fills the chunks to their end.
+  uint8_t* Inflate(const std::vector<Chunk>& idat, size_t lead, size_t bytes) {
+    std::span<const uint8_t> stream;
+    if (idat.size() == 1) {
+      stream = idat[0].data;
+    } else {
+      joined_.clear();
+      for (const Chunk& c : idat) joined_.insert(joined_.end(), c.data.begin(), c.data.end());
+      stream = joined_;
     }
-    return true;
+    // Deflate with the full 32 KiB window and no preset dictionary: what encoders write (the
+    // rest is left to libpng).
+    if (stream.size() < 2 || stream[0] != 0x78 || (uint32_t{stream[0]} << 8 | stream[1]) % 31 != 0 ||
+        (stream[1] & 0x20) != 0 || decompressor_ == nullptr) {
+      return nullptr;
+    }
+    rows_.resize(lead + bytes);
+    std::fill_n(rows_.begin(), lead, uint8_t{0});
+    size_t read = 0;
+    size_t written = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor_, stream.data(), stream.size(),
+                                                                   rows_.data() + lead, bytes, &read, &written);
+    if (result != LIBDEFLATE_SUCCESS || read != stream.size() || written != bytes) return nullptr;
+    return rows_.data();
   }
 
-  // Whether the stream ends right after the last row, its checksum right, at the end of the
-  // last IDAT chunk: a regular file, read the same way by every decoder.
-  bool EndsHere() {
-    uint8_t extra = 0;
-    z_.next_out = &extra;
-    z_.avail_out = 1;
-    int result = ended_ ? Z_STREAM_END : Z_OK;
-    while (result == Z_OK) {
-      if (z_.avail_in == 0 && !Feed(chunk_ + 1)) return false;
-      result = inflate(&z_, Z_NO_FLUSH);
-      if (z_.avail_out == 0) return false;
-    }
-    return result == Z_STREAM_END && z_.avail_in == 0 && chunk_ + 1 == idat_.size();
+  // Lets go of memory kept for an unusually large picture.
+  void Trim() {
+    if (rows_.capacity() > kKeptBytes) rows_ = {};
+    if (joined_.capacity() > kKeptBytes) joined_ = {};
   }
 
  private:
-  // The bytes of IDAT chunk `chunk`, or of the next one that has any.
-  bool Feed(size_t chunk) {
-    while (chunk < idat_.size() && idat_[chunk].data.empty()) ++chunk;
-    if (chunk >= idat_.size()) return false;
-    chunk_ = chunk;
-    z_.next_in = idat_[chunk].data.data();
-    z_.avail_in = static_cast<uInt>(idat_[chunk].data.size());
-    return true;
-  }
-
-  const std::vector<Chunk>& idat_;
-  z_stream z_{};
-  bool open_ = false;
-  bool ended_ = false;  // the stream's end (and checksum) has been read
-  size_t chunk_ = 0;
+  libdeflate_decompressor* decompressor_;
+  std::vector<uint8_t> rows_;
+  std::vector<uint8_t> joined_;
 };
 
 // One row of unfiltered bytes as blue, green, red and alpha pixels (alpha 255 without one).
@@ -198,22 +182,18 @@ void ToPixels(const uint8_t* in, uint8_t* out, uint32_t width) {
   }
 }
 
-// The rows undone into `pixels`, or only checked (each row's filter a known one) when
-// `pixels` is null.
+// The inflated rows (each with its filter byte in front, after a row of zeros) undone into
+// `pixels`, or only checked (each row's filter a known one) when `pixels` is null.
 template <size_t Bpp>
-bool DecodeRows(RowStream& stream, uint32_t width, uint32_t height, uint8_t* pixels) {
-  const size_t rowBytes = size_t{width} * Bpp;
-  // Each row keeps its filter byte in front; the row above the first is zeros.
-  std::vector<uint8_t> buffers(2 * (rowBytes + 1), 0);
-  uint8_t* prior = buffers.data();
-  uint8_t* current = prior + rowBytes + 1;
+bool DecodeRows(uint8_t* rows, uint32_t width, uint32_t height, uint8_t* pixels) {
+  const size_t rowBytes = size_t{width} * Bpp + 1;
   const size_t pitch = size_t{width} * 4;
   for (uint32_t y = 0; y < height; ++y) {
-    if (!stream.Row(current, rowBytes + 1) || current[0] > 4) return false;
+    uint8_t* row = rows + (y + 1) * rowBytes;
+    if (row[0] > 4) return false;
     if (pixels == nullptr) continue;
-    Unfilter<Bpp>(current[0], current + 1, prior + 1, rowBytes);
-    ToPixels<Bpp>(current + 1, pixels + y * pitch, width);
-    std::swap(current, prior);
+    Unfilter<Bpp>(row[0], row + 1, row + 1 - rowBytes, rowBytes - 1);
+    ToPixels<Bpp>(row + 1, pixels + y * pitch, width);
   }
   return true;
 }
@@ -242,15 +222,21 @@ bool Decode(std::span<const uint8_t> bytes, std::vector<uint8_t>* pixels) {
       return false;
     }
   }
-  RowStream stream(idat);
-  if (!stream.Open()) return false;
-  uint8_t* out = nullptr;
-  if (pixels != nullptr) {
-    pixels->resize(size_t{width} * height * 4);
-    out = pixels->data();
+  const size_t bpp = colourType == 6 ? 4 : 3;
+  const size_t rowBytes = size_t{width} * bpp + 1;
+  Inflater& inflater = Inflater::OfThisThread();
+  uint8_t* rows = inflater.Inflate(idat, rowBytes, rowBytes * height);
+  bool decoded = rows != nullptr;
+  if (decoded) {
+    uint8_t* out = nullptr;
+    if (pixels != nullptr) {
+      pixels->resize(size_t{width} * height * 4);
+      out = pixels->data();
+    }
+    decoded = bpp == 4 ? DecodeRows<4>(rows, width, height, out) : DecodeRows<3>(rows, width, height, out);
   }
-  const bool rows = colourType == 6 ? DecodeRows<4>(stream, width, height, out) : DecodeRows<3>(stream, width, height, out);
-  return rows && stream.EndsHere();
+  inflater.Trim();
+  return decoded;
 }
 
 }  // namespace
