@@ -160,10 +160,15 @@ class TerminalStatus final : public StatusDisplay {
     }
   }
 
-  // The progress figures, then the status line.
+  // The progress figures, then the status line. On a terminal the bar gives up columns to the
+  // line's text first, so the text is cut only when the figures and the text alone overflow.
   static std::string Compose(const StatusView& view, int columns) {
     std::string line;
-    if (view.progress) line = FormatProgress(*view.progress, columns);
+    if (view.progress) {
+      int width = columns;
+      if (columns > 0 && !view.line.empty()) width = columns - 1 - 2 - static_cast<int>(view.line.size());
+      line = FormatProgress(*view.progress, width);
+    }
     if (!view.line.empty()) {
       if (!line.empty()) line += "  ";
       line += view.line;
